@@ -90,6 +90,31 @@ protected:
     ASSERT_TRUE(Focused(450));
   }
 
+  // TV "Green" and "Blue" (1 and 2, a tone each), radio "Wave" and "Tide"
+  // (1 and 2, sound alone), two minutes each; under ASSERT_NO_FATAL_FAILURE.
+  void WriteTwoTvAndTwoRadioChannels()
+  {
+    ASSERT_EQ(0, MpegTsOf(m_root.Path("tv/a.ts"), "color=c=lime:s=640x360:r=25:d=120", 120, "1500k",
+                          440, "Green"));
+    ASSERT_EQ(0, MpegTsOf(m_root.Path("tv/b.ts"), "color=c=blue:s=640x360:r=25:d=120", 120, "1500k",
+                          880, "Blue"));
+    for (const auto& [file, tone] : {std::pair{"c.ts", "660"}, {"d.ts", "990"}})
+    {
+      ASSERT_EQ(0,
+                testsupport::RunTool(
+                    {"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                     std::string("sine=frequency=") + tone + ":sample_rate=48000:duration=120",
+                     "-c:a", "mp2", "-f", "mpegts", "-y", m_root.Path(std::string("tv/") + file)},
+                    "", "", false, 120s));
+    }
+    m_root.Write("tv/lineup.xml",
+                 "<lineup><channel id=\"green\" name=\"Green\" number=\"1\" file=\"a.ts\"/>"
+                 "<channel id=\"blue\" name=\"Blue\" number=\"2\" file=\"b.ts\"/>"
+                 "<channel id=\"wave\" name=\"Wave\" number=\"1\" file=\"c.ts\" radio=\"true\"/>"
+                 "<channel id=\"tide\" name=\"Tide\" number=\"2\" file=\"d.ts\" radio=\"true\"/>"
+                 "</lineup>");
+  }
+
   std::string FolderSetting()
   {
     const fs::path settings = UserData() / "addon_data/pvr.pemtar.filetv/settings.xml";
@@ -498,18 +523,7 @@ int SecondsOf(const std::string& label)
 // programme; the radio keeps its one screen.
 TEST_F(LiveTvNewUserOnDisplayTest, TheTimesAreTheProgrammesFromAChannelsFirstFrame)
 {
-  ASSERT_EQ(0, MpegTsOf(m_root.Path("tv/a.ts"), "color=c=lime:s=640x360:r=25:d=120", 120, "1500k",
-                        440, "Green"));
-  ASSERT_EQ(0, MpegTsOf(m_root.Path("tv/b.ts"), "color=c=blue:s=640x360:r=25:d=120", 120, "1500k",
-                        880, "Blue"));
-  for (const auto& [file, tone] : {std::pair{"c.ts", "660"}, {"d.ts", "990"}})
-  {
-    ASSERT_EQ(0, testsupport::RunTool(
-                     {"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
-                      std::string("sine=frequency=") + tone + ":sample_rate=48000:duration=120",
-                      "-c:a", "mp2", "-f", "mpegts", "-y", m_root.Path(std::string("tv/") + file)},
-                     "", "", false, 120s));
-  }
+  ASSERT_NO_FATAL_FAILURE(WriteTwoTvAndTwoRadioChannels());
   const std::time_t now = std::time(nullptr);
   // Each channel's programme began at another time and runs another length.
   struct Programme
@@ -528,12 +542,6 @@ TEST_F(LiveTvNewUserOnDisplayTest, TheTimesAreTheProgrammesFromAChannelsFirstFra
              XmltvTime(p.start + p.length) + "\" channel=\"" + p.channel + "\"><title>Show " +
              p.channel + "</title></programme>";
   m_root.Write("tv/guide.xml", guide + "</tv>");
-  m_root.Write("tv/lineup.xml",
-               "<lineup><channel id=\"green\" name=\"Green\" number=\"1\" file=\"a.ts\"/>"
-               "<channel id=\"blue\" name=\"Blue\" number=\"2\" file=\"b.ts\"/>"
-               "<channel id=\"wave\" name=\"Wave\" number=\"1\" file=\"c.ts\" radio=\"true\"/>"
-               "<channel id=\"tide\" name=\"Tide\" number=\"2\" file=\"d.ts\" radio=\"true\"/>"
-               "</lineup>");
   ASSERT_NO_FATAL_FAILURE(TurnOnLiveTv());
   m_port = testsupport::GiveJsonRpcAFreePort(UserData());
   std::optional<CRunning> program;
@@ -626,24 +634,7 @@ TEST_F(LiveTvNewUserOnDisplayTest, SwitchesAndStopsOnPulseAudioLogNoError)
     GTEST_SKIP() << "no private PulseAudio server (tools/install-deps)";
   fs::create_directory_symlink(fs::path(PEMTAR_ADDONS_DIR) / "resource.uisounds.pemtar",
                                m_root / "install/addons/resource.uisounds.pemtar");
-  ASSERT_EQ(0, MpegTsOf(m_root.Path("tv/a.ts"), "color=c=lime:s=640x360:r=25:d=120", 120, "1500k",
-                        440, "Green"));
-  ASSERT_EQ(0, MpegTsOf(m_root.Path("tv/b.ts"), "color=c=blue:s=640x360:r=25:d=120", 120, "1500k",
-                        880, "Blue"));
-  for (const auto& [file, tone] : {std::pair{"c.ts", "660"}, {"d.ts", "990"}})
-  {
-    ASSERT_EQ(0, testsupport::RunTool(
-                     {"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
-                      std::string("sine=frequency=") + tone + ":sample_rate=48000:duration=120",
-                      "-c:a", "mp2", "-f", "mpegts", "-y", m_root.Path(std::string("tv/") + file)},
-                     "", "", false, 120s));
-  }
-  m_root.Write("tv/lineup.xml",
-               "<lineup><channel id=\"green\" name=\"Green\" number=\"1\" file=\"a.ts\"/>"
-               "<channel id=\"blue\" name=\"Blue\" number=\"2\" file=\"b.ts\"/>"
-               "<channel id=\"wave\" name=\"Wave\" number=\"1\" file=\"c.ts\" radio=\"true\"/>"
-               "<channel id=\"tide\" name=\"Tide\" number=\"2\" file=\"d.ts\" radio=\"true\"/>"
-               "</lineup>");
+  ASSERT_NO_FATAL_FAILURE(WriteTwoTvAndTwoRadioChannels());
   ASSERT_NO_FATAL_FAILURE(TurnOnLiveTv());
   m_port = testsupport::GiveJsonRpcAFreePort(UserData());
   std::optional<CRunning> program;
