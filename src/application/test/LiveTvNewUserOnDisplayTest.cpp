@@ -2,18 +2,21 @@
 // shipped File TV back-end from a fresh profile, with the shipped key map's
 // keys: the folder browser offers no OK on its top list (a drive never
 // opened is no choice) and Right lands on what takes the focus; an empty TV
-// window and a toast say why it is empty and where the folder is chosen; a
-// path typed over the one filled in replaces it; the folder changed through
+// window and a toast say why it is empty and where the folder is chosen,
+// neither over the other; a path typed over the one filled in replaces it,
+// the root as any other; the folder changed through
 // "c" and "Add-on settings" in the add-on browser brings its channels, which
 // play; only the focused control looks focused in the channel list and the
 // guide; a channel of sound alone reached by channel up or by a client's
 // switch takes the picture away and is one audio player, and the picture
 // comes back with the next channel; an instant recording is marked on its
-// channel at once, the menu's entries and the guide's titles read whole.
+// channel at once, the menu's entries and the guide's titles read whole;
+// switches and stops on a PulseAudio sink log no ERROR.
 
 #include "application/test/FileTvOnDisplay.h"
 #include "application/test/SettledScreen.h"
 #include "testsupport/JsonRpcPort.h"
+#include "testsupport/PulseServer.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -66,6 +69,50 @@ protected:
         {"env", "DISPLAY=" + m_xvfb.Display(), "xdotool", "type", "--delay", "30", text}, "", "",
         true, 60s);
     Key("Return");
+  }
+
+  // Up on Home with File TV installed and off, then by the keys: TV, yes,
+  // and the folder in File TV's settings, which opens the browser on its
+  // top list; under ASSERT_NO_FATAL_FAILURE.
+  void OpenTheFolderBrowser(std::optional<CRunning>& program)
+  {
+    ASSERT_NO_FATAL_FAILURE(StartAtHome(program));
+    ASSERT_TRUE(MoveTo(104));
+    Key("Return");
+    ASSERT_TRUE(LogShows("------ Window Init (DialogYesNo.xml) ------", 1, 30s)) << Log();
+    Key("Right");
+    ASSERT_TRUE(Focused(11));
+    Key("Return");
+    ASSERT_TRUE(LogShows("------ Window Init (DialogAddonSettings.xml) ------", 1, 30s)) << Log();
+    ASSERT_TRUE(Focused(200));
+    Key("Return");
+    ASSERT_TRUE(LogShows("------ Window Init (FileBrowser.xml) ------", 1, 30s)) << Log();
+    ASSERT_TRUE(Focused(450));
+  }
+
+  // TV "Green" and "Blue" (1 and 2, a tone each), radio "Wave" and "Tide"
+  // (1 and 2, sound alone), two minutes each; under ASSERT_NO_FATAL_FAILURE.
+  void WriteTwoTvAndTwoRadioChannels()
+  {
+    ASSERT_EQ(0, MpegTsOf(m_root.Path("tv/a.ts"), "color=c=lime:s=640x360:r=25:d=120", 120, "1500k",
+                          440, "Green"));
+    ASSERT_EQ(0, MpegTsOf(m_root.Path("tv/b.ts"), "color=c=blue:s=640x360:r=25:d=120", 120, "1500k",
+                          880, "Blue"));
+    for (const auto& [file, tone] : {std::pair{"c.ts", "660"}, {"d.ts", "990"}})
+    {
+      ASSERT_EQ(0,
+                testsupport::RunTool(
+                    {"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                     std::string("sine=frequency=") + tone + ":sample_rate=48000:duration=120",
+                     "-c:a", "mp2", "-f", "mpegts", "-y", m_root.Path(std::string("tv/") + file)},
+                    "", "", false, 120s));
+    }
+    m_root.Write("tv/lineup.xml",
+                 "<lineup><channel id=\"green\" name=\"Green\" number=\"1\" file=\"a.ts\"/>"
+                 "<channel id=\"blue\" name=\"Blue\" number=\"2\" file=\"b.ts\"/>"
+                 "<channel id=\"wave\" name=\"Wave\" number=\"1\" file=\"c.ts\" radio=\"true\"/>"
+                 "<channel id=\"tide\" name=\"Tide\" number=\"2\" file=\"d.ts\" radio=\"true\"/>"
+                 "</lineup>");
   }
 
   std::string FolderSetting()
@@ -180,18 +227,7 @@ TEST_F(LiveTvNewUserOnDisplayTest, TheFolderIsChosenSeenAndAChangedFolderBringsI
   m_port = testsupport::GiveJsonRpcAFreePort(UserData());
 
   std::optional<CRunning> program;
-  ASSERT_NO_FATAL_FAILURE(StartAtHome(program));
-  ASSERT_TRUE(MoveTo(104));
-  Key("Return");
-  ASSERT_TRUE(LogShows("------ Window Init (DialogYesNo.xml) ------", 1, 30s)) << Log();
-  Key("Right");
-  ASSERT_TRUE(Focused(11));
-  Key("Return");
-  ASSERT_TRUE(LogShows("------ Window Init (DialogAddonSettings.xml) ------", 1, 30s)) << Log();
-  ASSERT_TRUE(Focused(200));
-  Key("Return");
-  ASSERT_TRUE(LogShows("------ Window Init (FileBrowser.xml) ------", 1, 30s)) << Log();
-  ASSERT_TRUE(Focused(450));
+  ASSERT_NO_FATAL_FAILURE(OpenTheFolderBrowser(program));
 
   // The top list holds drives never opened: no OK for them, and Right
   // lands on the path typed instead.
@@ -220,7 +256,7 @@ TEST_F(LiveTvNewUserOnDisplayTest, TheFolderIsChosenSeenAndAChangedFolderBringsI
             "or the channels of a lineup.xml there, and its folder holds neither. Choose another "
             "folder in File TV's settings: on Home, Add-ons, My add-ons, PVR clients, File TV.",
             Label("Control.GetLabel(41)"));
-  EXPECT_TRUE(ScreenReads("1152x100+64+200", "FileTV'ssettings:onHome,Add-ons,Myadd-ons", 20s, 6));
+  EXPECT_TRUE(ScreenReads("1152x100+64+250", "FileTV'ssettings:onHome,Add-ons,Myadd-ons", 20s, 6));
   SettledScreen(m_xvfb.Display(), m_root / "scratch.png", Shots / "tv-empty.png");
 
   EXPECT_TRUE(LabelIs("PVR.BackendHost", m_root.Path("empty"), 20s)) << Label("PVR.BackendHost");
@@ -496,18 +532,7 @@ int SecondsOf(const std::string& label)
 // programme; the radio keeps its one screen.
 TEST_F(LiveTvNewUserOnDisplayTest, TheTimesAreTheProgrammesFromAChannelsFirstFrame)
 {
-  ASSERT_EQ(0, MpegTsOf(m_root.Path("tv/a.ts"), "color=c=lime:s=640x360:r=25:d=120", 120, "1500k",
-                        440, "Green"));
-  ASSERT_EQ(0, MpegTsOf(m_root.Path("tv/b.ts"), "color=c=blue:s=640x360:r=25:d=120", 120, "1500k",
-                        880, "Blue"));
-  for (const auto& [file, tone] : {std::pair{"c.ts", "660"}, {"d.ts", "990"}})
-  {
-    ASSERT_EQ(0, testsupport::RunTool(
-                     {"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
-                      std::string("sine=frequency=") + tone + ":sample_rate=48000:duration=120",
-                      "-c:a", "mp2", "-f", "mpegts", "-y", m_root.Path(std::string("tv/") + file)},
-                     "", "", false, 120s));
-  }
+  ASSERT_NO_FATAL_FAILURE(WriteTwoTvAndTwoRadioChannels());
   const std::time_t now = std::time(nullptr);
   // Each channel's programme began at another time and runs another length.
   struct Programme
@@ -526,12 +551,6 @@ TEST_F(LiveTvNewUserOnDisplayTest, TheTimesAreTheProgrammesFromAChannelsFirstFra
              XmltvTime(p.start + p.length) + "\" channel=\"" + p.channel + "\"><title>Show " +
              p.channel + "</title></programme>";
   m_root.Write("tv/guide.xml", guide + "</tv>");
-  m_root.Write("tv/lineup.xml",
-               "<lineup><channel id=\"green\" name=\"Green\" number=\"1\" file=\"a.ts\"/>"
-               "<channel id=\"blue\" name=\"Blue\" number=\"2\" file=\"b.ts\"/>"
-               "<channel id=\"wave\" name=\"Wave\" number=\"1\" file=\"c.ts\" radio=\"true\"/>"
-               "<channel id=\"tide\" name=\"Tide\" number=\"2\" file=\"d.ts\" radio=\"true\"/>"
-               "</lineup>");
   ASSERT_NO_FATAL_FAILURE(TurnOnLiveTv());
   m_port = testsupport::GiveJsonRpcAFreePort(UserData());
   std::optional<CRunning> program;
@@ -611,6 +630,70 @@ TEST_F(LiveTvNewUserOnDisplayTest, TheTimesAreTheProgrammesFromAChannelsFirstFra
   EXPECT_EQ(0u, CountOf(Log(), " ERROR: ")) << Log();
   Key("ctrl+q");
   EXPECT_EQ(0, program->Wait(90s)) << Log();
+}
+
+// On a PulseAudio sink of the test's own, as a desktop has it, with the
+// shipped interface sounds: channel up and down, settled and in quick
+// turns, TV and radio, each reached by the keys from Home, and stops of
+// each; none of them logs an ERROR.
+TEST_F(LiveTvNewUserOnDisplayTest, SwitchesAndStopsOnPulseAudioLogNoError)
+{
+  testsupport::CPulseServer server;
+  if (!server.IsRunning())
+    GTEST_SKIP() << "no private PulseAudio server (tools/install-deps)";
+  fs::create_directory_symlink(fs::path(PEMTAR_ADDONS_DIR) / "resource.uisounds.pemtar",
+                               m_root / "install/addons/resource.uisounds.pemtar");
+  ASSERT_NO_FATAL_FAILURE(WriteTwoTvAndTwoRadioChannels());
+  ASSERT_NO_FATAL_FAILURE(TurnOnLiveTv());
+  m_port = testsupport::GiveJsonRpcAFreePort(UserData());
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(Launch(program));
+  ASSERT_TRUE(testsupport::Eventually([&] { return Bool("Window.IsActive(home)"); }, 30s));
+
+  // The channel named full screen, and its sound started since the key, as
+  // one watching waits for before the next.
+  const char* const soundStarted = "CDVDPlayer::HandleMessages - player started 1";
+  const auto switched = [&](const std::string& key, const std::string& title) {
+    const size_t starts = CountOf(Log(), soundStarted);
+    Key(key);
+    ASSERT_TRUE(LabelIs("Player.Title", title, 30s)) << Label("Player.Title");
+    ASSERT_TRUE(testsupport::Eventually(
+        [&] { return Bool("Window.IsActive(fullscreenvideo) | Window.IsActive(visualisation)"); },
+        30s));
+    ASSERT_TRUE(LogShows(soundStarted, starts + 1, 30s)) << Log();
+  };
+  for (const auto& [entry, window, first, second] :
+       {std::tuple{104, 1, "Green", "Blue"}, std::tuple{105, 2, "Wave", "Tide"}})
+  {
+    ASSERT_TRUE(MoveTo(entry, entry == 104 ? "Up" : "Down"));
+    Key("Return");
+    ASSERT_TRUE(LogShows("------ Window Init (MyPVRChannels.xml) ------", window, 30s)) << Log();
+    ASSERT_TRUE(LabelIs("Container(50).ListItem.Label", first, 30s))
+        << Label("Container(50).ListItem.Label");
+    ASSERT_NO_FATAL_FAILURE(switched("Return", first));
+    // Settled switches, then quick turns that meet a switch still starting.
+    ASSERT_NO_FATAL_FAILURE(switched("Page_Up", second));
+    ASSERT_NO_FATAL_FAILURE(switched("Page_Down", first));
+    for (int i = 0; i < 3; ++i)
+    {
+      Key("Page_Up");
+      Key("Page_Down");
+    }
+    ASSERT_NO_FATAL_FAILURE(switched("Page_Up", second));
+    // Stopped as it starts the next channel; back to Home.
+    Key("Page_Up");
+    Key("x");
+    ASSERT_TRUE(testsupport::Eventually([&] { return !Bool("Player.HasMedia"); }, 20s)) << Log();
+    for (int i = 0; i < 5 && !Bool("Window.IsActive(home)"); ++i)
+    {
+      Key("BackSpace");
+      testsupport::Eventually([&] { return Bool("Window.IsActive(home)"); }, 5s);
+    }
+    ASSERT_TRUE(Bool("Window.IsActive(home)"));
+  }
+  Key("ctrl+q");
+  EXPECT_EQ(0, program->Wait(90s)) << Log();
+  EXPECT_EQ(0u, CountOf(Log(), " ERROR: ")) << Log();
 }
 
 // A digit in full-screen TV opens the channel number with the focus on
@@ -749,6 +832,52 @@ TEST_F(LiveTvNewUserOnDisplayTest, AnInstantRecordingIsMarkedAtOnceAndTheTextsRe
   ASSERT_TRUE(LogShows("------ Window Init (DialogYesNo.xml) ------", 2, 30s)) << Log();
   ASSERT_TRUE(MoveTo(11, "Right"));
   Key("Return");
+  EXPECT_EQ(0, program->Wait(90s)) << Log();
+}
+
+// The root typed as the folder is taken as any folder typed: the browser
+// closes on the keyboard's Return with the focus on OK, and OK saves it.
+// The toast that says why the root serves nothing and the empty TV
+// window's explanation are then both readable at once, neither over the
+// other.
+TEST_F(LiveTvNewUserOnDisplayTest, TheRootTypedIsTakenInOneStepAndItsToastHidesNoText)
+{
+  ASSERT_NO_FATAL_FAILURE(InstallFileTvDisabled());
+  m_port = testsupport::GiveJsonRpcAFreePort(UserData());
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(OpenTheFolderBrowser(program));
+  Key("Right");
+  ASSERT_TRUE(Focused(417)) << Label("System.CurrentControl");
+  Key("Return");
+  ASSERT_NO_FATAL_FAILURE(Type("/", 1));
+  ASSERT_TRUE(LogShows("------ Window Deinit (FileBrowser.xml) ------", 1, 30s)) << Log();
+  ASSERT_TRUE(Focused(10)) << Label("System.CurrentControl");
+  Key("Return");
+  EXPECT_TRUE(testsupport::Eventually([&] { return FolderSetting() == "/"; }, 20s))
+      << FolderSetting();
+
+  ASSERT_TRUE(LogShows("------ Window Init (MyPVRChannels.xml) ------", 1, 60s)) << Log();
+  ASSERT_TRUE(testsupport::Eventually([&] { return Bool("Control.IsVisible(41)"); }, 30s));
+  ASSERT_TRUE(ShowsAToast(30s));
+  // Shots in a burst while the toast stays, read after: the toast's lines,
+  // and the window's text with the two lines whose right ends ran under it.
+  std::vector<fs::path> shots;
+  for (int i = 0; i < 6; ++i)
+  {
+    shots.push_back(m_root / ("both" + std::to_string(i) + ".png"));
+    Capture(m_xvfb.Display(), shots.back());
+    std::this_thread::sleep_for(300ms);
+  }
+  std::string toast, window;
+  const bool both = std::any_of(shots.begin(), shots.end(), [&](const fs::path& shot) {
+    toast = TextIn(shot, 1320, 248, 540, 120);
+    window = TextIn(shot, 96, 260, 1728, 380);
+    return toast.find("hasneitheralineup.xmlnor.tsfiles") != std::string::npos &&
+           window.find("itsfolderasachannel,orthe") != std::string::npos &&
+           window.find("FileTV'ssettings:onHome,") != std::string::npos;
+  });
+  EXPECT_TRUE(both) << "toast: " << toast << "\nwindow: " << window;
+  Key("ctrl+q");
   EXPECT_EQ(0, program->Wait(90s)) << Log();
 }
 

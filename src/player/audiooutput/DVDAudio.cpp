@@ -19,6 +19,9 @@ namespace
 constexpr unsigned BaseStreamOptions = 4;
 // Without a stream the audible pts is guessed this far behind the frame.
 constexpr double DefaultDelay = 0.3;
+// The engine allows its output this long to open (a PulseAudio server's
+// idle sink takes seconds to wake), and takes nothing of a stream meanwhile.
+constexpr double OutputOpenSeconds = 5.0;
 
 } // namespace
 
@@ -83,6 +86,7 @@ bool CDVDAudio::Create(const DecodedAudioFrame& frame, int codecId, bool needRes
     m_bitsPerSample = static_cast<int32_t>(frame.bitsPerSample);
     m_passthrough = frame.passthrough;
     m_channelLayout = frame.channelLayout;
+    m_awaitingOutput = true;
     const double bytesPerSecond = static_cast<double>(m_channelLayout.Count()) * m_sampleRate *
                                   m_bitsPerSample / 8;
     m_secondsPerByte = bytesPerSecond > 0 ? 1.0 / bytesPerSecond : 0.0;
@@ -113,10 +117,14 @@ int32_t CDVDAudio::AddPacketsRenderer(const DecodedAudioFrame& frame)
   if (!m_stream)
     return 0;
 
-  const double timeout =
-      CDVDClock::AbsoluteTime() +
-      (m_stream->GetDelay() + frame.frameCount * frame.frameSize * m_secondsPerByte) * TIME_BASE +
-      TIME_BASE;
+  // The time the queued and the new audio take to play, and a second more;
+  // while the engine may still be opening its output, that as well.
+  const double timeout = CDVDClock::AbsoluteTime() +
+                         (m_stream->GetDelay() +
+                          frame.frameCount * frame.frameSize * m_secondsPerByte +
+                          (m_awaitingOutput ? OutputOpenSeconds : 0.0)) *
+                             TIME_BASE +
+                         TIME_BASE;
 
   unsigned offset = 0;
   unsigned left = frame.frameCount;
@@ -145,6 +153,7 @@ int32_t CDVDAudio::AddPacketsRenderer(const DecodedAudioFrame& frame)
   const unsigned taken = frame.frameCount - left;
   if (taken > 0 && frame.frameCount > 0)
   {
+    m_awaitingOutput = false;
     m_playingPts = frame.pts + frame.duration * taken / frame.frameCount -
                    m_stream->GetDelay() * TIME_BASE;
     m_timeOfPts = CDVDClock::AbsoluteTime();
@@ -170,8 +179,11 @@ void CDVDAudio::Pause()
 void CDVDAudio::Resume()
 {
   CScopedLock lock(m_section);
-  if (m_stream)
-    m_stream->Resume();
+  if (!m_stream)
+    return;
+  m_stream->Resume();
+  // A pause long enough lets the engine close its output.
+  m_awaitingOutput = true;
 }
 
 void CDVDAudio::Flush()

@@ -81,6 +81,9 @@ private:
   double m_secondsPerByte = 0.0;
   bool m_passthrough = false;
   CAEChannelInfo m_channelLayout;
+  // A new or resumed stream whose engine has taken nothing of it since: the
+  // engine may first have to open its output for it.
+  bool m_awaitingOutput = false;
   const std::atomic<bool>& m_stop;
   IAE* (*m_engine)();
 };

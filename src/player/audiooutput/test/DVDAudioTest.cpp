@@ -30,6 +30,8 @@ public:
   // has not started yet; and how much each frame taken adds to the delay.
   unsigned refused = 0;
   double delayPerFrame = 0.0;
+  // Nothing taken before then, as an engine still opening its output.
+  std::chrono::steady_clock::time_point opens{};
 
   unsigned int GetSpace() override { return 0; }
   void AbortAddData() override {}
@@ -37,6 +39,8 @@ public:
                        double) override
   {
     offsets.push_back(offset);
+    if (std::chrono::steady_clock::now() < opens)
+      return 0;
     if (refused > 0)
     {
       --refused;
@@ -208,9 +212,12 @@ TEST_F(DVDAudioTest, AFullStreamIsFedInStepsGivenUpOnStopOrAfterItsTimeOut)
     m_stop = false;
   }
   {
+    // A stream that plays, then stalls.
     CDVDAudio audio(m_stop, &StandIn);
     CStandInStream& s = Open(audio);
-    s.perCall = 0;
+    s.perCall = 100;
+    s.afterFirst = true;
+    EXPECT_EQ(100, audio.AddPacketsRenderer(Stereo(100, 0)));
     s.delay = 0.2;
     const auto start = std::chrono::steady_clock::now();
     // 0.2 s queued, 0.1 s of new frames, one second more.
@@ -218,6 +225,31 @@ TEST_F(DVDAudioTest, AFullStreamIsFedInStepsGivenUpOnStopOrAfterItsTimeOut)
     EXPECT_NEAR(1.3, Seconds(start), 0.15);
     EXPECT_EQ(1u, m_log.Count("CDVDAudio::AddPacketsRenderer - timeout adding data to renderer"));
   }
+}
+
+// The engine takes nothing of a new stream while it opens its output for
+// it, which takes seconds where a sound server's idle sink has to wake; a
+// long pause may let the output close. The first frame of either waits for
+// the output rather than timing out and being lost.
+TEST_F(DVDAudioTest, TheFirstFrameOfANewOrResumedStreamWaitsForTheOutputToOpen)
+{
+  CDVDAudio audio(m_stop, &StandIn);
+  CStandInStream& s = Open(audio);
+  for (const bool resumed : {false, true})
+  {
+    if (resumed)
+    {
+      audio.Pause();
+      audio.Resume();
+    }
+    const auto start = std::chrono::steady_clock::now();
+    s.opens = start + std::chrono::seconds(2);
+    EXPECT_EQ(4800, audio.AddPacketsRenderer(Stereo(4800, 0))) << resumed;
+    EXPECT_GE(Seconds(start), 2.0) << resumed;
+    // Open, it plays on at once.
+    EXPECT_EQ(4800, audio.AddPacketsRenderer(Stereo(4800, 0))) << resumed;
+  }
+  EXPECT_EQ(0u, m_log.Count("CDVDAudio::AddPacketsRenderer - timeout adding data to renderer"));
 }
 
 TEST_F(DVDAudioTest, AudiblePtsCountsNoMoreThanWasBuffered)
