@@ -19,6 +19,8 @@ namespace
 constexpr unsigned BaseStreamOptions = 4;
 // Without a stream the audible pts is guessed this far behind the frame.
 constexpr double DefaultDelay = 0.3;
+constexpr int DrainLimitMs = 2000;
+constexpr int DrainPollMs = 5;
 
 } // namespace
 
@@ -157,6 +159,25 @@ void CDVDAudio::Finish()
   CScopedLock lock(m_section);
   if (m_stream)
     m_stream->Drain(true);
+}
+
+bool CDVDAudio::FinishUnlessStopped()
+{
+  CScopedLock lock(m_section);
+  if (!m_stream)
+    return true;
+  m_stream->Drain(false);
+  // As long as the engine's own drain waits at most.
+  for (int waited = 0; waited < DrainLimitMs; waited += DrainPollMs)
+  {
+    if (m_stream == nullptr || m_stream->IsDrained())
+      return true;
+    if (m_stop.load())
+      return false;
+    CScopedExit unlocked(m_section);
+    std::this_thread::sleep_for(std::chrono::milliseconds(DrainPollMs));
+  }
+  return true;
 }
 
 void CDVDAudio::Pause()
