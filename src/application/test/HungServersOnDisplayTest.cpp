@@ -209,16 +209,18 @@ protected:
     return SecondsSince(start);
   }
 
-  // Stop from the film, then the next key: the player is gone within a
-  // second of the press, and the next key is taken within 0.2 s.
+  // Stop from the film, and the next key pressed as soon as Stop is taken:
+  // that key is taken within 0.2 s, whatever the close still waits for, and
+  // the player is gone within a second of the Stop.
   void StopAndMoveOn()
   {
     SkipLog();
     const auto pressed = Clock::now();
     Key("x");
-    ASSERT_TRUE(NextLogLine("DVDPlayer: finished waiting", 30s)) << Log();
+    ASSERT_TRUE(NextLogLine("CInputManager::OnKey: x (", 30s)) << Log();
+    EXPECT_LT(PressTaken("Down"), 0.2) << "the key after Stop waited" << KeyLines();
+    ASSERT_TRUE(testsupport::Eventually([&] { return !Playing(); }, 30s)) << Log();
     EXPECT_LT(SecondsSince(pressed), 1.0) << "stop held the screen";
-    EXPECT_LT(PressTaken("Down"), 0.2) << "the next key waited" << KeyLines();
   }
 
   // The quit: gone with 0 within 3 s, no sanitizer report.
