@@ -74,6 +74,9 @@ public:
   virtual void OnPlayBackSeekChapter(int /*chapter*/) {}
   virtual void OnPlayBackSpeedChanged(int /*speed*/) {}
   virtual void OnQueueNextItem() {}
+  // The item queued after OnQueueNextItem would not open; what plays plays
+  // on. The owner passes over the item and may queue another.
+  virtual void OnQueueNextItemFailed() {}
 };
 
 // Every player implements this. Operations a player does not provide give

@@ -708,6 +708,34 @@ TEST_F(HungServersOnDisplayTest, AMusicPlaylistOfAFrozenShareStopsSayingSoAndCou
     EXPECT_EQ(std::string::npos, Log().find(counted)) << Log();
 }
 
+// A local song and then one on a share whose server is gone: the second
+// would not open when queued, so the first plays to its end and alone
+// counts as played, the failure says which share, and the playlist ends.
+TEST_F(HungServersOnDisplayTest, AQueuedSongThatWouldNotOpenSaysSoAndCountsNoPlay)
+{
+  const fs::path folder = m_root / "music";
+  fs::create_directories(folder);
+  const std::string one = (folder / "one.wav").string();
+  ASSERT_EQ(0, testsupport::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                                     "sine=frequency=440:duration=8", "-ac", "2", "-y", one}));
+  const std::string gone = "smb://127.0.0.1:" + std::to_string(testsupport::FreeLoopbackPort());
+  const std::string two = gone + "/guest/two.wav";
+  testsupport::WriteFile(folder / "songs.m3u", "#EXTM3U\n" + one + "\n" + two + "\n");
+  ShareSettings(5);
+
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHomeWithErrors(program));
+  Call("Player.Open", R"({"item":{"file":")" + (folder / "songs.m3u").string() + R"("}})");
+  EXPECT_TRUE(LogShows(
+      "PAPlayer: playback failed: The source could not be opened: " + gone + "/guest", 1, 60s))
+      << Log();
+  EXPECT_TRUE(LogShows("CGUIDialogKaiToast: showing \"Playback failed\"", 1, 30s)) << Log();
+  ASSERT_TRUE(LogShows("Marking audio item " + one + " as listened", 1, 60s)) << Log();
+  ASSERT_TRUE(testsupport::Eventually([&] { return !Playing(); }, 30s)) << Log();
+  ASSERT_NO_FATAL_FAILURE(QuitWithin(*program, 3s));
+  EXPECT_EQ(1u, CountOf(Log(), "Marking audio item ")) << Log();
+}
+
 // A file of a share whose server freezes part-way through its transfer
 // from /vfs/: the connection is cut short of the length the answer gave, so
 // a client cannot take what came for the whole file, and the log says why;
