@@ -670,6 +670,50 @@ TEST_F(HungServersOnDisplayTest, ASlideshowOfAFrozenShareHoldsNoKeyAndSaysSoOnce
   ASSERT_NO_FATAL_FAILURE(QuitWithin(*program, 3s));
 }
 
+// The pictures window over a share whose server freezes: the details of a
+// picture, asked for by "i", are read off the main thread, so the keys
+// before and after it are taken at once and the details show.
+TEST_F(HungServersOnDisplayTest, ThePicturesWindowOfAFrozenShareHoldsNoKey)
+{
+  fs::path folder;
+  ASSERT_NO_FATAL_FAILURE(SharedServerFolder("window", folder));
+  if (IsSkipped())
+    return;
+  testsupport::CSambaServer& share = *m_share;
+  // No EXIF header: the listing reads none, and "i" looks again.
+  for (const char* name : {"a.png", "b.png"})
+    ASSERT_EQ(0, testsupport::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                                       "color=s=320x240:c=red", "-frames:v", "1", "-y",
+                                       (folder / name).string()}));
+  ShareSettings(5);
+  const std::string pictures = share.Url("guest/window/");
+  testsupport::WriteFile(UserData() / "sources.xml",
+                         "<sources><pictures><source><name>Shared</name><path "
+                         "pathversion=\"1\">" +
+                             pictures + "</path></source></pictures></sources>");
+
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHomeWithErrors(program));
+  Call("GUI.ActivateWindow", R"({"window":"pictures","parameters":[")" + pictures + R"("]})");
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] {
+        if (Label("ListItem.FileName") == "a.png")
+          return true;
+        Key("Right");
+        return false;
+      },
+      60s))
+      << Log();
+  SkipLog();
+  share.Freeze();
+  for (const char* key : {"i", "Down", "Up", "Left"})
+    EXPECT_LT(PressTaken(key), 0.5) << key << " waited" << KeyLines();
+  EXPECT_TRUE(LogShows("------ Window Init (DialogPictureInfo.xml) ------")) << Log();
+  Key("Escape");
+  share.Thaw();
+  ASSERT_NO_FATAL_FAILURE(QuitWithin(*program, 3s));
+}
+
 // A two-song playlist of a share whose server freezes in the first song:
 // the song stops where its source failed and says so, the playlist does not
 // go on to the second, and neither counts as played.
