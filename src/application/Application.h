@@ -349,6 +349,7 @@ public:
   void OnPlayBackSeekChapter(int chapter) override;
   void OnPlayBackSpeedChanged(int speed) override;
   void OnQueueNextItem() override;
+  void OnQueueNextItemFailed() override;
 
   // ---- position and progress (main thread) ----
   // Seconds; for a stack, in the whole stack.
@@ -487,6 +488,7 @@ private:
   bool OnPlaybackMessage(CGUIMessage& message);
   void OnPlaybackEndedOrStopped(int message);
   void OnQueueNextItemMessage();
+  void OnQueueNextItemFailedMessage();
   void OnPlaybackStartedMessage();
   bool LockedCallback(const char* name, int newState);
   void AnnouncePlayer(const std::string& message, const CVariant& data) const;

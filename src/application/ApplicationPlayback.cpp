@@ -56,6 +56,8 @@ constexpr int PlayStateStarting = 1;
 constexpr int PlayStateStarted = 2;
 constexpr int PlayStateStopped = 3;
 constexpr int PlayStateEnded = 4;
+// How long a Stop waits for the player's close on the main thread.
+constexpr unsigned int StopWaitMs = 50;
 
 bool IsStackPath(const std::string& path)
 {
@@ -524,7 +526,9 @@ void CApplication::StopPlaying()
   const int window = windows.GetActiveWindow();
   if (!m_pPlayer->IsPlaying())
     return;
-  m_pPlayer->CloseFile();
+  // A close that takes longer (a stalled source's) ends on the player's
+  // thread, which then says it stopped: the keys after Stop do not wait.
+  m_pPlayer->CloseFileWithin(StopWaitMs);
   if ((window == WindowVisualisation || window == WindowFullScreenVideo) && !m_bStop)
     windows.PreviousWindow();
   if (CPartyModeManager::GetInstance().IsEnabled())

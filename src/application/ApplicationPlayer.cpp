@@ -91,6 +91,15 @@ void CApplicationPlayer::CloseFile(bool reopen)
   player->CloseFile(reopen);
 }
 
+void CApplicationPlayer::CloseFileWithin(unsigned int waitMs)
+{
+  const auto player = GetInternal();
+  if (!player)
+    return;
+  ++m_operationSeq;
+  player->CloseFileWithin(waitMs);
+}
+
 void CApplicationPlayer::ClosePlayer()
 {
   auto player = GetInternal();

@@ -51,6 +51,8 @@ public:
   // A wait before the player's open was given up.
   void NoteCancelledOpen() { m_lastOpenCancelled = true; }
   void CloseFile(bool reopen = false);
+  // A stop that waits at most waitMs for the player's close (see IPlayer).
+  void CloseFileWithin(unsigned int waitMs);
   void ClosePlayer();
   // Keeps the player for the next item when it can play it gaplessly.
   void ClosePlayerGapless(int newCoreId);

@@ -85,9 +85,9 @@ CVariant NotificationItem(const CFileItem& item)
   return data;
 }
 
-void QueueGuiMessage(int id)
+void QueueGuiMessage(int id, int param1 = 0)
 {
-  CGUIMessage message(id, 0, 0);
+  CGUIMessage message(id, 0, 0, param1);
   CGUIWindowManager::GetInstance().SendThreadMessage(message);
 }
 
@@ -135,6 +135,12 @@ void CApplication::OnQueueNextItem()
   }
   GetServices<ApplicationServices>()->notifyScriptPlayers("OnQueueNextItem", 0, 0);
   QueueGuiMessage(GuiMsgQueueNextItem);
+}
+
+void CApplication::OnQueueNextItemFailed()
+{
+  // Param 1: the queued item failed, rather than asking for one.
+  QueueGuiMessage(GuiMsgQueueNextItem, 1);
 }
 
 void CApplication::OnPlayBackEnded()
@@ -223,7 +229,10 @@ bool CApplication::OnPlaybackMessage(CGUIMessage& message)
     case GuiMsgPlaylistplayerStarted:
       return true;
     case GuiMsgQueueNextItem:
-      OnQueueNextItemMessage();
+      if (message.GetParam1() == 1)
+        OnQueueNextItemFailedMessage();
+      else
+        OnQueueNextItemMessage();
       return true;
     default:
       return false;
@@ -358,4 +367,21 @@ void CApplication::OnQueueNextItemMessage()
     m_nextPlaylistItem = index;
   else
     queue.SetCurrentSong(index);
+}
+
+void CApplication::OnQueueNextItemFailedMessage()
+{
+  // The failed item is passed over as the playlist player passes over one
+  // that would not play; what plays stays the current item, so the end of
+  // it counts for it alone.
+  PLAYLIST::CPlayListPlayer& queue = PLAYLIST::CPlayListPlayer::GetInstance();
+  const int failed = m_nextPlaylistItem;
+  m_nextPlaylistItem = -1;
+  PLAYLIST::CPlayList& playlist = queue.GetPlaylist(queue.GetCurrentPlaylist());
+  if (failed >= 0 && failed < playlist.size())
+  {
+    playlist.MarkUnplayable(failed);
+    queue.SetCurrentSong(failed);
+  }
+  OnQueueNextItemMessage();
 }

@@ -74,6 +74,9 @@ public:
   virtual void OnPlayBackSeekChapter(int /*chapter*/) {}
   virtual void OnPlayBackSpeedChanged(int /*speed*/) {}
   virtual void OnQueueNextItem() {}
+  // The item queued after OnQueueNextItem would not open; what plays plays
+  // on. The owner passes over the item and may queue another.
+  virtual void OnQueueNextItemFailed() {}
 };
 
 // Every player implements this. Operations a player does not provide give
@@ -98,6 +101,13 @@ public:
   virtual OpenFailure WhyOpenFailed() const { return OpenFailure::Plain; }
   // reopen: this same player opens the next item.
   virtual void CloseFile(bool reopen) = 0;
+  // A stop: the close is asked for and waited for at most waitMs; false
+  // while it goes on, and then CloseFile or the end waits for the rest.
+  virtual bool CloseFileWithin(unsigned int /*waitMs*/)
+  {
+    CloseFile(false);
+    return true;
+  }
   virtual bool QueueNextFile(const CFileItem& /*file*/) { return false; }
   virtual void OnNothingToQueueNotify() {}
 

@@ -210,16 +210,18 @@ protected:
     return SecondsSince(start);
   }
 
-  // Stop from the film, then the next key: the player is gone within a
-  // second of the press, and the next key is taken within 0.2 s.
+  // Stop from the film, and the next key pressed as soon as Stop is taken:
+  // that key is taken within 0.2 s, whatever the close still waits for, and
+  // the player is gone within a second of the Stop.
   void StopAndMoveOn()
   {
     SkipLog();
     const auto pressed = Clock::now();
     Key("x");
-    ASSERT_TRUE(NextLogLine("DVDPlayer: finished waiting", 30s)) << Log();
+    ASSERT_TRUE(NextLogLine("CInputManager::OnKey: x (", 30s)) << Log();
+    EXPECT_LT(PressTaken("Down"), 0.2) << "the key after Stop waited" << KeyLines();
+    ASSERT_TRUE(testsupport::Eventually([&] { return !Playing(); }, 30s)) << Log();
     EXPECT_LT(SecondsSince(pressed), 1.0) << "stop held the screen";
-    EXPECT_LT(PressTaken("Down"), 0.2) << "the next key waited" << KeyLines();
   }
 
   // The quit: gone with 0 within 3 s, no sanitizer report.
@@ -694,6 +696,50 @@ TEST_F(HungServersOnDisplayTest, ASlideshowOfAFrozenShareHoldsNoKeyAndSaysSoOnce
   ASSERT_NO_FATAL_FAILURE(QuitWithin(*program, 3s));
 }
 
+// The pictures window over a share whose server freezes: the details of a
+// picture, asked for by "i", are read off the main thread, so the keys
+// before and after it are taken at once and the details show.
+TEST_F(HungServersOnDisplayTest, ThePicturesWindowOfAFrozenShareHoldsNoKey)
+{
+  fs::path folder;
+  ASSERT_NO_FATAL_FAILURE(SharedServerFolder("window", folder));
+  if (IsSkipped())
+    return;
+  testsupport::CSambaServer& share = *m_share;
+  // No EXIF header: the listing reads none, and "i" looks again.
+  for (const char* name : {"a.png", "b.png"})
+    ASSERT_EQ(0, testsupport::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                                       "color=s=320x240:c=red", "-frames:v", "1", "-y",
+                                       (folder / name).string()}));
+  ShareSettings(5);
+  const std::string pictures = share.Url("guest/window/");
+  testsupport::WriteFile(UserData() / "sources.xml",
+                         "<sources><pictures><source><name>Shared</name><path "
+                         "pathversion=\"1\">" +
+                             pictures + "</path></source></pictures></sources>");
+
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHomeWithErrors(program));
+  Call("GUI.ActivateWindow", R"({"window":"pictures","parameters":[")" + pictures + R"("]})");
+  ASSERT_TRUE(testsupport::Eventually(
+      [&] {
+        if (Label("ListItem.FileName") == "a.png")
+          return true;
+        Key("Right");
+        return false;
+      },
+      60s))
+      << Log();
+  SkipLog();
+  share.Freeze();
+  for (const char* key : {"i", "Down", "Up", "Left"})
+    EXPECT_LT(PressTaken(key), 0.5) << key << " waited" << KeyLines();
+  EXPECT_TRUE(LogShows("------ Window Init (DialogPictureInfo.xml) ------")) << Log();
+  Key("Escape");
+  share.Thaw();
+  ASSERT_NO_FATAL_FAILURE(QuitWithin(*program, 3s));
+}
+
 // A two-song playlist of a share whose server freezes in the first song:
 // the song stops where its source failed and says so, the playlist does not
 // go on to the second, and neither counts as played.
@@ -730,6 +776,34 @@ TEST_F(HungServersOnDisplayTest, AMusicPlaylistOfAFrozenShareStopsSayingSoAndCou
   EXPECT_EQ(std::string::npos, after.find("music/two.wav")) << after;
   for (const char* counted : {"Marking audio item", "Can not save file state"})
     EXPECT_EQ(std::string::npos, Log().find(counted)) << Log();
+}
+
+// A local song and then one on a share whose server is gone: the second
+// would not open when queued, so the first plays to its end and alone
+// counts as played, the failure says which share, and the playlist ends.
+TEST_F(HungServersOnDisplayTest, AQueuedSongThatWouldNotOpenSaysSoAndCountsNoPlay)
+{
+  const fs::path folder = m_root / "music";
+  fs::create_directories(folder);
+  const std::string one = (folder / "one.wav").string();
+  ASSERT_EQ(0, testsupport::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
+                                     "sine=frequency=440:duration=8", "-ac", "2", "-y", one}));
+  const std::string gone = "smb://127.0.0.1:" + std::to_string(testsupport::FreeLoopbackPort());
+  const std::string two = gone + "/guest/two.wav";
+  testsupport::WriteFile(folder / "songs.m3u", "#EXTM3U\n" + one + "\n" + two + "\n");
+  ShareSettings(5);
+
+  std::optional<CRunning> program;
+  ASSERT_NO_FATAL_FAILURE(StartOnHomeWithErrors(program));
+  Call("Player.Open", R"({"item":{"file":")" + (folder / "songs.m3u").string() + R"("}})");
+  EXPECT_TRUE(LogShows(
+      "PAPlayer: playback failed: The source could not be opened: " + gone + "/guest", 1, 60s))
+      << Log();
+  EXPECT_TRUE(LogShows("CGUIDialogKaiToast: showing \"Playback failed\"", 1, 30s)) << Log();
+  ASSERT_TRUE(LogShows("Marking audio item " + one + " as listened", 1, 60s)) << Log();
+  ASSERT_TRUE(testsupport::Eventually([&] { return !Playing(); }, 30s)) << Log();
+  ASSERT_NO_FATAL_FAILURE(QuitWithin(*program, 3s));
+  EXPECT_EQ(1u, CountOf(Log(), "Marking audio item ")) << Log();
 }
 
 // A file of a share whose server freezes part-way through its transfer

@@ -27,18 +27,19 @@ CGUIDialogPictureInfo::~CGUIDialogPictureInfo() = default;
 
 void CGUIDialogPictureInfo::OnInitWindow()
 {
+  m_rowsChanges = CSlideshowInfo::CurrentSlideChanges();
   UpdatePictureInfo();
-  m_rowsPicturePath = CSlideshowInfo::CurrentSlidePath();
   CGUIDialog::OnInitWindow();
 }
 
 void CGUIDialogPictureInfo::FrameMove()
 {
-  const std::string path = CSlideshowInfo::CurrentSlidePath();
-  if (path != m_rowsPicturePath)
+  // Another slide, or the tag read for this one.
+  const unsigned int changes = CSlideshowInfo::CurrentSlideChanges();
+  if (changes != m_rowsChanges)
   {
+    m_rowsChanges = changes;
     UpdatePictureInfo();
-    m_rowsPicturePath = path;
   }
   CGUIDialog::FrameMove();
 }
@@ -73,7 +74,6 @@ void CGUIDialogPictureInfo::OnDeinitWindow(int nextWindowID)
   CGUIMessage reset(GuiMsgLabelReset, GetID(), ControlPictureInfo);
   OnMessage(reset);
   m_infoRows->Clear();
-  m_rowsPicturePath.clear();
 }
 
 void CGUIDialogPictureInfo::UpdatePictureInfo()

@@ -30,5 +30,6 @@ private:
   void UpdatePictureInfo();
 
   std::unique_ptr<CFileItemList> m_infoRows;
-  std::string m_rowsPicturePath;
+  // The current slide's changes the rows were read at.
+  unsigned int m_rowsChanges = 0;
 };

@@ -5,6 +5,7 @@
 #include "gui/lib/GUIInfoLabels.h"
 #include "gui/lib/WindowIDs.h"
 #include "items/FileItem.h"
+#include "jobs/JobManager.h"
 #include "paths/PathUtils.h"
 #include "pictures/PictureInfoTag.h"
 #include "pictures/windows/GUIWindowSlideShow.h"
@@ -41,28 +42,75 @@ std::string& SlideIndex()
   return index;
 }
 
+// Raised whenever what the labels say changes, so that a dialog showing
+// them knows when to read them again.
+unsigned int& Changes()
+{
+  static unsigned int changes = 0;
+  return changes;
+}
+
 CGUIWindowSlideShow* Slideshow()
 {
   return CGUIWindowManager::GetInstance().GetWindow<CGUIWindowSlideShow>(WindowSlideshow);
 }
+
+// Reads a picture's tag on a worker, since its file may be on a server that
+// does not answer; the tag goes to the slide if that is still current.
+class CSlideTagJob : public CJob
+{
+public:
+  explicit CSlideTagJob(std::string path) : m_path(std::move(path)) {}
+
+  bool DoWork() override
+  {
+    CPictureInfoTag read;
+    if (!read.Load(m_path))
+      return false;
+    std::lock_guard lock(Lock());
+    auto& slide = Slide();
+    if (!slide || slide->GetPath() != m_path)
+      return false;
+    CPictureInfoTag* tag = slide->GetPictureInfoTag();
+    if (tag == nullptr || tag->Loaded())
+      return false;
+    *tag = read;
+    ++Changes();
+    return true;
+  }
+  const char* GetType() const override { return "slidetag"; }
+
+private:
+  const std::string m_path;
+};
 
 } // namespace
 
 void CSlideshowInfo::SetCurrentSlide(const CFileItem& item, int position, int count, bool readTag)
 {
   std::lock_guard lock(Lock());
-  SlideIndex() = count > 0 && position > 0 && position <= count
-                     ? std::to_string(position) + "/" + std::to_string(count)
-                     : std::string();
+  std::string index = count > 0 && position > 0 && position <= count
+                          ? std::to_string(position) + "/" + std::to_string(count)
+                          : std::string();
+  if (index != SlideIndex())
+  {
+    SlideIndex() = std::move(index);
+    ++Changes();
+  }
   auto& slide = Slide();
   if (slide && slide->GetPath() == item.GetPath())
     return;
   slide = std::make_unique<CFileItem>(item);
+  ++Changes();
   if (readTag && !slide->IsVideo())
   {
-    CPictureInfoTag* tag = slide->GetPictureInfoTag();
-    if (tag != nullptr && !tag->Loaded())
-      tag->Load(slide->GetPath());
+    const CPictureInfoTag* tag = slide->GetPictureInfoTag();
+    if (tag == nullptr || tag->Loaded())
+      return;
+    auto* job = new CSlideTagJob(slide->GetPath());
+    // A stopped manager leaves the job with us.
+    if (CJobManager::GetInstance().AddJob(job, nullptr, JobPriority::High) == 0)
+      delete job;
   }
 }
 
@@ -71,12 +119,13 @@ void CSlideshowInfo::ResetCurrentSlide()
   std::lock_guard lock(Lock());
   Slide().reset();
   SlideIndex().clear();
+  ++Changes();
 }
 
-std::string CSlideshowInfo::CurrentSlidePath()
+unsigned int CSlideshowInfo::CurrentSlideChanges()
 {
   std::lock_guard lock(Lock());
-  return Slide() ? Slide()->GetPath() : std::string();
+  return Changes();
 }
 
 std::string CSlideshowInfo::GetLabel(int info)

@@ -275,9 +275,18 @@ bool PAPlayer::QueueNextFileEx(const CFileItem& file, bool fadeIn, bool job)
   m_continueStream = false;
 
   auto fail = [&] {
-    if (job)
-      m_callback.OnPlayBackStarted();
-    m_callback.OnQueueNextItem();
+    if (!job)
+    {
+      m_callback.OnQueueNextItem();
+      return false;
+    }
+    // Queued while another song plays: that one plays on, and the owner
+    // passes over this one (no start, so no play is counted for it).
+    const std::string message = CDVDInputStream::SourceFailedMessage(file.GetPath(), 16047);
+    CLog::Log(LOGWARNING, "PAPlayer: playback failed: %s", message.c_str());
+    GetServices<AudioOnlyServices>()->queueToast(
+        GetServices<LocalizedStringServices>()->getLocalizedString(16026), message);
+    m_callback.OnQueueNextItemFailed();
     return false;
   };
 

@@ -22,6 +22,8 @@ constexpr double DefaultDelay = 0.3;
 // The engine allows its output this long to open (a PulseAudio server's
 // idle sink takes seconds to wake), and takes nothing of a stream meanwhile.
 constexpr double OutputOpenSeconds = 5.0;
+constexpr int DrainLimitMs = 2000;
+constexpr int DrainPollMs = 5;
 
 } // namespace
 
@@ -166,6 +168,25 @@ void CDVDAudio::Finish()
   CScopedLock lock(m_section);
   if (m_stream)
     m_stream->Drain(true);
+}
+
+bool CDVDAudio::FinishUnlessStopped()
+{
+  CScopedLock lock(m_section);
+  if (!m_stream)
+    return true;
+  m_stream->Drain(false);
+  // As long as the engine's own drain waits at most.
+  for (int waited = 0; waited < DrainLimitMs; waited += DrainPollMs)
+  {
+    if (m_stream == nullptr || m_stream->IsDrained())
+      return true;
+    if (m_stop.load())
+      return false;
+    CScopedExit unlocked(m_section);
+    std::this_thread::sleep_for(std::chrono::milliseconds(DrainPollMs));
+  }
+  return true;
 }
 
 void CDVDAudio::Pause()

@@ -50,6 +50,10 @@ public:
   void AbortAdd();
   // Lets the stream play out.
   void Finish();
+  // The same, but the stop flag ends the wait (false then): the sound a
+  // stalled source left need not play out before a close or a seek goes
+  // on, which then drains or flushes it.
+  bool FinishUnlessStopped();
   void Pause();
   void Resume();
   void Flush();

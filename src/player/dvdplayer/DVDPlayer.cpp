@@ -211,6 +211,29 @@ bool CDVDPlayer::OpenFile(const CFileItem& file, const CPlayerStartOptions& opti
 
 void CDVDPlayer::CloseFile(bool /*reopen*/)
 {
+  RequestClose();
+  WaitForClose(CEvent::Infinite);
+  EndClose();
+}
+
+bool CDVDPlayer::CloseFileWithin(unsigned int waitMs)
+{
+  if (!m_threadCreated)
+    return true;
+  RequestClose();
+  // The stream players' and the source's close can take a while (a stalled
+  // source's): the rest is waited for once the thread has said it stopped.
+  if (!WaitForClose(waitMs))
+  {
+    CLog::Log(LOGNOTICE, "DVDPlayer: the close goes on");
+    return false;
+  }
+  EndClose();
+  return true;
+}
+
+void CDVDPlayer::RequestClose()
+{
   CLog::Log(LOGNOTICE, "CDVDPlayer::CloseFile()");
   m_bAbortRequest = true;
 
@@ -228,16 +251,27 @@ void CDVDPlayer::CloseFile(bool /*reopen*/)
 
   CLog::Log(LOGNOTICE, "DVDPlayer: waiting for threads to exit");
   StopThread(false);
+}
+
+bool CDVDPlayer::WaitForClose(unsigned int waitMs)
+{
   // On the render thread the wait keeps running render calls: the player
   // thread joins its stream players, and the video one may be waiting for
   // its first configuration there.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds(waitMs);
+  const auto done = [&](unsigned int ms) {
+    return WaitForThreadExit(ms) ||
+           (waitMs != CEvent::Infinite && std::chrono::steady_clock::now() >= deadline);
+  };
   CRenderSystemDX* renderSystem = GetServices<D3DResourceServices>()->getRenderSystem();
-  if (renderSystem == nullptr ||
-      !renderSystem->ServeCallsUntil([this](unsigned int ms) { return WaitForThreadExit(ms); },
-                                     RenderCallSliceMs))
-    WaitForThreadExit(CEvent::Infinite);
-  m_threadCreated = false;
+  if (renderSystem == nullptr || !renderSystem->ServeCallsUntil(done, RenderCallSliceMs))
+    return WaitForThreadExit(waitMs);
+  return WaitForThreadExit(0);
+}
 
+void CDVDPlayer::EndClose()
+{
+  m_threadCreated = false;
   m_hasVideo = false;
   m_hasAudio = false;
   CLog::Log(LOGNOTICE, "DVDPlayer: finished waiting");

@@ -126,6 +126,7 @@ public:
   bool OpenFile(const CFileItem& file, const CPlayerStartOptions& options) override;
   OpenFailure WhyOpenFailed() const override { return m_openFailure; }
   void CloseFile(bool reopen = false) override;
+  bool CloseFileWithin(unsigned int waitMs) override;
   bool IsPlaying() const override;
 
   bool CanPause() override;
@@ -207,6 +208,11 @@ protected:
   void OnExit() override;
 
 private:
+  // The close's three steps: the abort asked for, the wait for the thread
+  // (false when waitMs passed first), and what is reset once it has gone.
+  void RequestClose();
+  bool WaitForClose(unsigned int waitMs);
+  void EndClose();
   bool OpenInputStream();
   bool OpenDemuxStream();
   void CreatePlayers();

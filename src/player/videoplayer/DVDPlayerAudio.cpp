@@ -401,12 +401,10 @@ void CDVDPlayerAudio::Process()
       if (m_speed == 1000 && !m_stalled)
       {
         // Dry after the end: the close drains the stream, and this thread
-        // stays free to answer the close's synchronise at once.
-        if (!m_ended)
-        {
-          m_dvdAudio.Finish();
+        // stays free to answer the close's synchronise at once. A close or
+        // a seek that ends this drain drains or flushes the rest itself.
+        if (!m_ended && m_dvdAudio.FinishUnlessStopped())
           m_dvdAudio.Flush();
-        }
         m_stalled = true;
       }
       continue;

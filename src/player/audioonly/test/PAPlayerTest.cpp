@@ -36,6 +36,7 @@ public:
     if (onNext)
       onNext();
   }
+  void OnQueueNextItemFailed() override { Add("queue failed"); }
 
   std::vector<std::string> Events()
   {
@@ -416,6 +417,11 @@ TEST_F(PAPlayerTest, CrossfadeTakesOverFiveSecondsBeforeTheEnd)
 
 TEST_F(PAPlayerTest, FileTheDecoderCannotOpenAsksForTheNext)
 {
+  std::atomic<int> toasts{0};
+  testsupport::CScopedServices<AudioOnlyServices> services;
+  services.Update([&](AudioOnlyServices& table) {
+    table.queueToast = [&](const std::string&, const std::string&) { ++toasts; };
+  });
   Start("broken.raw");
   const std::string path = s_media->Path("broken.flac");
   std::ofstream(path) << std::string(2048, 'x');
@@ -424,11 +430,15 @@ TEST_F(PAPlayerTest, FileTheDecoderCannotOpenAsksForTheNext)
   EXPECT_FALSE(player.OpenFile(CFileItem(path, false), {}));
   EXPECT_EQ(callback.Events(), std::vector<std::string>{"next"});
   EXPECT_TRUE(m_log.Has("PAPlayer::QueueNextFileEx - Failed to create the decoder"));
+  EXPECT_EQ(toasts.load(), 0) << "the open's caller says so";
 
-  // Through a job it also reports a start, so the application moves on.
+  // Queued behind a song, through a job: no start (a start would count a
+  // play for it), the failure for the owner to pass over it, and a toast.
   EXPECT_TRUE(player.QueueNextFile(CFileItem(path, false)));
-  ASSERT_TRUE(testsupport::Eventually([&] { return callback.Events().size() == 3; }));
-  EXPECT_EQ(callback.Events(), (std::vector<std::string>{"next", "started", "next"}));
+  ASSERT_TRUE(testsupport::Eventually([&] { return callback.Events().size() == 2; }));
+  EXPECT_EQ(callback.Events(), (std::vector<std::string>{"next", "queue failed"}));
+  EXPECT_EQ(toasts.load(), 1);
+  EXPECT_TRUE(m_log.Has("PAPlayer: playback failed"));
 }
 
 TEST_F(PAPlayerTest, FastForwardJumpsAndRewindStopsAtTheStart)

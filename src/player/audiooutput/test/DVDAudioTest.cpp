@@ -342,3 +342,32 @@ TEST_F(DVDAudioEngine, FramesReachTheFileSinkThroughARealStream)
   EXPECT_NEAR(0.5, enginetest::Level(out, 0, 1000, first + 4800, 9600), 0.05);
   EXPECT_NEAR(0.5, enginetest::Level(out, 1, 1000, first + 4800, 9600), 0.05);
 }
+
+// The wait for a stream to play out, given up once the stop flag is set:
+// the sound left is not waited for; without the flag it all plays out.
+TEST_F(DVDAudioEngine, TheStopFlagEndsTheWaitForTheSoundToPlayOut)
+{
+  Start("drained.raw");
+  const enginetest::Signal tone = enginetest::Sine(48000, 2, 1000, 0.5, 1.0);
+  for (const bool stopped : {true, false})
+  {
+    SCOPED_TRACE(stopped ? "stopped" : "left alone");
+    std::atomic<bool> stop{false};
+    CDVDAudio audio(stop);
+    DecodedAudioFrame frame = Stereo(static_cast<unsigned>(tone.Frames()), 0);
+    frame.data[0] = reinterpret_cast<uint8_t*>(const_cast<float*>(tone.samples.data()));
+    ASSERT_TRUE(audio.Create(frame, 86018, false));
+    ASSERT_EQ(static_cast<int32_t>(tone.Frames()), audio.AddPacketsRenderer(frame));
+    ASSERT_GT(audio.BufferedSeconds(), 0.0);
+    bool drained = false;
+    std::thread drain([&] { drained = audio.FinishUnlessStopped(); });
+    stop = stopped;
+    drain.join();
+    EXPECT_EQ(drained, !stopped);
+    if (stopped)
+      EXPECT_GT(audio.BufferedSeconds(), 0.0) << "the stop waited for the sound";
+    else
+      EXPECT_EQ(audio.BufferedSeconds(), 0.0);
+    audio.Flush();
+  }
+}
