@@ -28,6 +28,7 @@
 #include <chrono>
 #include <csignal>
 #include <cstdint>
+#include <cstdio>
 #include <cstdlib>
 #include <ctime>
 #include <fcntl.h>
@@ -164,6 +165,31 @@ int MakeChannel(const fs::path& file, const char* colour, int tone)
       "", "", false, 300s);
 }
 
+// A first start under root (it makes the profile and ends), then File TV
+// taken off the add-ons' disabled list and live TV turned on.
+bool EnableLiveTv(const fs::path& root, const fs::path& userdata)
+{
+  const std::vector<std::string> first = {"env",
+                                          "-i",
+                                          "PATH=/usr/bin:/bin",
+                                          "HOME=" + (root / "home").string(),
+                                          "XDG_RUNTIME_DIR=" + (root / "run").string(),
+                                          bench::ProgramPath(),
+                                          "--test",
+                                          (root / "none.mkv").string()};
+  if (testsupport::RunTool(first, "", "", true, 120s) != 0 ||
+      testsupport::RunTool({"sqlite3", (userdata / "Database/Addons20.db").string(),
+                            "DELETE FROM disabled WHERE addonID='pvr.pemtar.filetv'"}) != 0)
+    return false;
+  std::string settings = testsupport::ReadFile(userdata / "guisettings.xml");
+  const size_t at = settings.find("<enabled", settings.find("<pvrmanager>"));
+  if (at == std::string::npos)
+    return false;
+  settings.replace(at, settings.find("</enabled>", at) + 10 - at, "<enabled>true</enabled>");
+  std::ofstream(userdata / "guisettings.xml") << settings;
+  return true;
+}
+
 double Median(std::vector<double> values)
 {
   if (values.empty())
@@ -198,6 +224,14 @@ void BM_ZapAgainstAFreshStart(benchmark::State& state)
                                                    << "</tcpport></jsonrpc></advancedsettings>";
   fs::create_directories(root.Root() / "run");
   fs::permissions(root.Root() / "run", fs::perms::owner_all, fs::perm_options::replace);
+  // A client on the TCP port may not enable an add-on: File TV and live TV
+  // are switched on in the files a first start makes, as a user's choice
+  // would leave them.
+  if (!EnableLiveTv(root.Root(), userdata))
+  {
+    state.SkipWithError("the first start did not make a profile to enable File TV in");
+    return;
+  }
   const fs::path presents = root.Root() / "program.presents";
   const pid_t pid = bench::Spawn(
       {bench::ProgramPath()},
@@ -207,19 +241,20 @@ void BM_ZapAgainstAFreshStart(benchmark::State& state)
        "PEMTAR_PRESENT_CENTRE=1", "ASAN_OPTIONS=detect_leaks=0:verify_asan_link_order=0"},
       root.Root() / "program.out");
   const auto end = [&] {
+    // A client on the TCP port may not be allowed to quit; a stop signal
+    // ends the program as well.
     Call(port, "Application.Quit", "{}");
+    kill(pid, SIGTERM);
     for (int i = 0; i < 300 && waitpid(pid, nullptr, WNOHANG) == 0; ++i)
       std::this_thread::sleep_for(100ms);
     kill(pid, SIGKILL);
     waitpid(pid, nullptr, 0);
   };
 
-  // One enable switches live TV on with the back-end.
   std::int64_t green = -1, red = -1;
   const auto enabled = Clock::now() + 90s;
   while (Clock::now() < enabled && (green < 0 || red < 0))
   {
-    Call(port, "Addons.SetAddonEnabled", R"({"addonid":"pvr.pemtar.filetv","enabled":true})");
     const CVariant channels = Call(port, "PVR.GetChannels",
                                    R"({"channelgroupid":"alltv"})")["result"]["channels"];
     for (unsigned i = 0; i < channels.size(); ++i)
@@ -275,6 +310,11 @@ void BM_ZapAgainstAFreshStart(benchmark::State& state)
       break;
     zaps.push_back(zap / 1e6);
     starts.push_back(start / 1e6);
+    double load = 0.0;
+    getloadavg(&load, 1);
+    // Each round on its own line: a median hides the rounds that miss.
+    std::fprintf(stderr, "  round %zu: zap %.1f ms, fresh start %.1f ms (%.2fx), load %.1f\n",
+                 zaps.size(), zaps.back(), starts.back(), zaps.back() / starts.back(), load);
     state.SetIterationTime(zap / 1e9);
   }
   end();
@@ -285,8 +325,14 @@ void BM_ZapAgainstAFreshStart(benchmark::State& state)
   }
   state.counters["zap_median_ms"] = Median(zaps);
   state.counters["fresh_start_median_ms"] = Median(starts);
-  // Goal: at most 1.3.
   state.counters["zap_over_fresh_start"] = Median(zaps) / Median(starts);
+  // Goal: at most 1.0 in every round.
+  std::vector<double> ratios;
+  for (size_t i = 0; i < zaps.size(); ++i)
+    ratios.push_back(zaps[i] / starts[i]);
+  state.counters["round_ratio_min"] = *std::min_element(ratios.begin(), ratios.end());
+  state.counters["round_ratio_median"] = Median(ratios);
+  state.counters["round_ratio_max"] = *std::max_element(ratios.begin(), ratios.end());
 }
 BENCHMARK(BM_ZapAgainstAFreshStart)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 

@@ -291,6 +291,7 @@ void BM_StartToHomeDrawn(benchmark::State& state)
   double readyTotal = 0.0;
   double framesTotal = 0.0;
   double splashTotal = 0.0;
+  std::vector<double> readyRatios;
   CFastest fastest;
   int run = 0;
   for (auto _ : state)
@@ -309,14 +310,16 @@ void BM_StartToHomeDrawn(benchmark::State& state)
                                           : "pemtar did not settle on a picture after its splash");
       return;
     }
+    readyRatios.push_back(presents[HomeReady(presents, drawn)].seconds / bareSeconds);
+    double load = 0.0;
+    getloadavg(&load, 1);
     // Each run on its own line: a mean of loaded runs hides their spread.
     std::fprintf(stderr,
                  "  run %d: bare %.1f ms, splash %.1f ms, Home ready %.1f ms (%.2fx), "
-                 "fully drawn %.1f ms\n",
+                 "fully drawn %.1f ms, load %.1f\n",
                  run, 1000.0 * bareSeconds, 1000.0 * presents.front().seconds,
-                 1000.0 * presents[HomeReady(presents, drawn)].seconds,
-                 presents[HomeReady(presents, drawn)].seconds / bareSeconds,
-                 1000.0 * presents[drawn].seconds);
+                 1000.0 * presents[HomeReady(presents, drawn)].seconds, readyRatios.back(),
+                 1000.0 * presents[drawn].seconds, load);
     bareTotal += bareSeconds;
     readyTotal += presents[HomeReady(presents, drawn)].seconds;
     homeTotal += presents[drawn].seconds;
@@ -333,9 +336,15 @@ void BM_StartToHomeDrawn(benchmark::State& state)
   state.counters["splash_ms"] = 1000.0 * splashTotal / n;
   state.counters["ratio"] = bareTotal > 0 ? homeTotal / bareTotal : 0.0;
   // Home ready: its first frame, the window active and taking keys, its
-  // opening fade still to come (goal: at most 1.3 times the bare program).
+  // opening fade still to come (goal: at most 1.2 times the bare program
+  // on a quiet machine, 1.5 on a busy one).
   state.counters["home_ready_ms"] = 1000.0 * readyTotal / n;
   state.counters["ready_ratio"] = bareTotal > 0 ? readyTotal / bareTotal : 0.0;
+  // The goals hold for every run, not for their mean.
+  std::sort(readyRatios.begin(), readyRatios.end());
+  state.counters["ready_ratio_min"] = readyRatios.front();
+  state.counters["ready_ratio_median"] = readyRatios[readyRatios.size() / 2];
+  state.counters["ready_ratio_max"] = readyRatios.back();
   fastest.Report(state, "home");
 }
 BENCHMARK(BM_StartToHomeDrawn)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);

@@ -111,14 +111,18 @@ public:
   {
     const size_t flipped = m_height - 1 - y;
     uint8_t* out = &m_owned->texture[flipped * m_pitch];
-    for (unsigned int x = 0; x < m_width; ++x, bgra += 4, out += 3)
+    const uint8_t* in = bgra;
+    for (unsigned int x = 0; x < m_width; ++x, in += 4, out += 3)
     {
-      out[0] = bgra[0];
-      out[1] = bgra[1];
-      out[2] = bgra[2];
-      if (!m_owned->alpha.empty())
-        m_owned->alpha[flipped * m_width + x] = bgra[3];
+      out[0] = in[0];
+      out[1] = in[1];
+      out[2] = in[2];
     }
+    if (m_owned->alpha.empty())
+      return;
+    uint8_t* alpha = &m_owned->alpha[flipped * m_width];
+    for (unsigned int x = 0; x < m_width; ++x)
+      alpha[x] = bgra[size_t{x} * 4 + 3];
   }
 
 private:
@@ -135,9 +139,13 @@ class CReducer
 public:
   CReducer(unsigned int width, unsigned int height, CLayout& out)
       : m_out(out), m_width(width), m_columns(Boxes(width, out.Width())),
-        m_rows(Boxes(height, out.Height())), m_sums(size_t{out.Width()} * 4),
-        m_row(size_t{out.Width()} * 4)
+        m_rows(Boxes(height, out.Height())),
+        m_sameSize(width == out.Width() && height == out.Height())
   {
+    if (m_sameSize)
+      return;
+    m_sums.resize(size_t{out.Width()} * 4);
+    m_row.resize(size_t{out.Width()} * 4);
     m_columnOf.resize(width);
     for (unsigned int x = 0; x < out.Width(); ++x)
       for (unsigned int u = m_columns[x]; u < m_columns[x + 1]; ++u)
@@ -148,6 +156,12 @@ public:
   {
     if (m_outRow >= m_out.Height())
       return;
+    // A picture kept at its own size has nothing to average.
+    if (m_sameSize)
+    {
+      m_out.Store(m_outRow++, bgra);
+      return;
+    }
     for (unsigned int u = 0; u < m_width; ++u, bgra += 4)
     {
       uint64_t* sum = &m_sums[size_t{m_columnOf[u]} * 4];
@@ -184,6 +198,7 @@ private:
   unsigned int m_width;
   std::vector<unsigned int> m_columns;
   std::vector<unsigned int> m_rows;
+  bool m_sameSize;
   std::vector<unsigned int> m_columnOf;
   std::vector<uint64_t> m_sums;
   std::vector<uint8_t> m_row;
