@@ -5,6 +5,7 @@
 #include <cstring>
 #include <fcntl.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/file.h>
 #include <sys/socket.h>
@@ -223,6 +224,7 @@ bool CSingleInstance::Listen(std::function<void()> onRaise)
   m_wakeFd = wake;
   m_onRaise = std::move(onRaise);
   m_listener = std::thread([this] { Serve(); });
+  pthread_setname_np(m_listener.native_handle(), "SingleInstance");
   return true;
 }
 

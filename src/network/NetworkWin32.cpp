@@ -22,6 +22,7 @@
 #include <netinet/ip.h>
 #include <netinet/ip_icmp.h>
 #include <poll.h>
+#include <pthread.h>
 #include <sstream>
 #include <sys/socket.h>
 #include <sys/stat.h>
@@ -390,7 +391,10 @@ CNetworkWin32::CNetworkWin32(Clock clock, std::string resolvConf)
   CScopedLock lock(m_section);
   Rebuild();
   if (m_coarseClock)
+  {
     m_ageWatch = std::thread([this] { WatchAge(); });
+    pthread_setname_np(m_ageWatch.native_handle(), "NetworkAge");
+  }
 }
 
 CNetworkWin32::~CNetworkWin32()

@@ -3,6 +3,7 @@
 #include "platform/win32/UsbDevices.h"
 
 #include <poll.h>
+#include <pthread.h>
 #include <sys/eventfd.h>
 #include <sys/inotify.h>
 #include <unistd.h>
@@ -60,6 +61,7 @@ bool CHotPlugWatcher::Start(IUsbDeviceSource* source, std::function<void()> chan
   m_stop = false;
   m_stopFd = eventfd(0, EFD_CLOEXEC);
   m_thread = std::thread([this, source, changed = std::move(changed)] { Watch(source, changed); });
+  pthread_setname_np(m_thread.native_handle(), "HotPlug");
   return true;
 }
 

@@ -50,10 +50,23 @@ PermissionFlag PermissionFlagFromName(const std::string& name)
 
 int GrantedPermissions(const CCaller& caller)
 {
-  int flags = 0;
-  for (const std::string& name : CCallerRule::GrantedPermissions(caller))
-    flags |= PermissionFlagFromName(name);
-  return flags;
+  const auto flagsOf = [](const CCaller& asking) {
+    int flags = 0;
+    for (const std::string& name : CCallerRule::GrantedPermissions(asking))
+      flags |= PermissionFlagFromName(name);
+    return flags;
+  };
+  // The grant follows from the door and the proof alone, and every call a
+  // client makes asks for it: each pair's flags are worked out once.
+  constexpr size_t doors = static_cast<size_t>(CallerDoor::UPnP) + 1;
+  static const std::array<int, 2 * doors> byDoor = [&] {
+    std::array<int, 2 * doors> flags{};
+    for (size_t i = 0; i < flags.size(); ++i)
+      flags[i] = flagsOf({static_cast<CallerDoor>(i / 2), i % 2 == 1, {}});
+    return flags;
+  }();
+  const size_t index = 2 * static_cast<size_t>(caller.door) + (caller.withPassword ? 1 : 0);
+  return index < byDoor.size() ? byDoor[index] : flagsOf(caller);
 }
 
 TransportCapability TransportCapabilityFromName(const std::string& name)

@@ -21,7 +21,8 @@ public:
   void UnlockShared()
   {
     std::lock_guard<std::mutex> lock(m_mutex);
-    if (--m_readers == 0)
+    // Only a filling waits for the last check to end.
+    if (--m_readers == 0 && m_writersWaiting > 0)
       m_changed.notify_all();
   }
   void Lock()

@@ -20,9 +20,9 @@
 #include <mutex>
 #include <netinet/in.h>
 #include <netinet/tcp.h>
-#include <optional>
 #include <poll.h>
 #include <pthread.h>
+#include <sys/epoll.h>
 #include <sys/eventfd.h>
 #include <sys/time.h>
 #include <tuple>
@@ -192,6 +192,88 @@ int SocketFamily(int fd)
     return AF_UNSPEC;
   return address.ss_family;
 }
+
+// What a connection's reader sleeps on: its socket, the stop and its
+// client's notifications, registered once. A poll of all three for every
+// request set up and took down three waits each time.
+class CReaderWait
+{
+public:
+  static constexpr int SocketReady = 1;
+  static constexpr int NotificationsReady = 2;
+  static constexpr int StopReady = 4;
+
+  CReaderWait(int socket, int stopFd) : m_fd(epoll_create1(EPOLL_CLOEXEC))
+  {
+    if (!Control(EPOLL_CTL_ADD, socket, SocketReady, EPOLLIN) ||
+        (stopFd >= 0 && !Control(EPOLL_CTL_ADD, stopFd, StopReady, EPOLLIN)))
+    {
+      close(m_fd);
+      m_fd = -1;
+    }
+  }
+  ~CReaderWait()
+  {
+    if (m_fd >= 0)
+      close(m_fd);
+  }
+  CReaderWait(const CReaderWait&) = delete;
+  CReaderWait& operator=(const CReaderWait&) = delete;
+
+  bool IsValid() const { return m_fd >= 0; }
+
+  // Whether the client's notifications wake the next wait. Once they have,
+  // they wake none until watched again; a new client (a connection that
+  // became a WebSocket) brings its own.
+  void WatchNotifications(const void* client, int notificationFd, bool watch)
+  {
+    if (client == m_client && watch == m_watching)
+      return;
+    const uint32_t events = watch ? EPOLLIN | EPOLLONESHOT : 0;
+    if (client != m_client)
+    {
+      // The old client's descriptor may be closed already; that took it out.
+      if (m_notificationFd >= 0)
+        epoll_ctl(m_fd, EPOLL_CTL_DEL, m_notificationFd, nullptr);
+      m_client = client;
+      m_notificationFd = notificationFd;
+      m_watching = notificationFd >= 0 &&
+                   Control(EPOLL_CTL_ADD, notificationFd, NotificationsReady, events) && watch;
+      return;
+    }
+    m_watching = m_notificationFd >= 0 &&
+                 Control(EPOLL_CTL_MOD, m_notificationFd, NotificationsReady, events) && watch;
+  }
+
+  // What is ready, 0 at the time-out, -1 on an error (errno tells).
+  int Wait(int timeoutMs)
+  {
+    epoll_event events[3];
+    const int count = epoll_wait(m_fd, events, 3, timeoutMs);
+    if (count < 0)
+      return -1;
+    int ready = 0;
+    for (int i = 0; i < count; ++i)
+      ready |= static_cast<int>(events[i].data.u32);
+    if ((ready & NotificationsReady) != 0)
+      m_watching = false;
+    return ready;
+  }
+
+private:
+  bool Control(int operation, int fd, int ready, uint32_t events)
+  {
+    epoll_event event{};
+    event.events = events;
+    event.data.u32 = static_cast<uint32_t>(ready);
+    return epoll_ctl(m_fd, operation, fd, &event) == 0;
+  }
+
+  int m_fd;
+  const void* m_client = nullptr;
+  int m_notificationFd = -1;
+  bool m_watching = false;
+};
 
 } // namespace
 
@@ -526,8 +608,14 @@ void CTCPServer::Serve(std::shared_ptr<CTCPClient> client)
   // Notifications that came are written together a moment later: a scan
   // announces thousands in a row, and one send each would cost more than
   // the scan's own writes.
-  std::optional<std::chrono::steady_clock::time_point> notificationsDue;
-  while (!m_stopReaders)
+  // When they go; never while none wait.
+  constexpr auto noBatch = std::chrono::steady_clock::time_point::max();
+  auto notificationsDue = noBatch;
+  CReaderWait wait(client->m_socket, m_stopReadersFd);
+  if (!wait.IsValid())
+    CLog::Log(LOGERROR, "JSONRPC Server: Could not wait on a new connection (%s), dropping it",
+              strerror(errno));
+  while (!m_stopReaders && wait.IsValid())
   {
     // A failed send (an announcer's too) marks the client; it goes within
     // a wait.
@@ -541,35 +629,33 @@ void CTCPServer::Serve(std::shared_ptr<CTCPClient> client)
       // thread.
       int timeoutMs = m_stopReadersFd >= 0 ? -1 : 1000;
       // Rounded up: a wait cut short would only spin until the batch is due.
-      if (notificationsDue)
+      if (notificationsDue != noBatch)
         timeoutMs = static_cast<int>(std::max<std::chrono::milliseconds::rep>(
-            0, std::chrono::ceil<std::chrono::milliseconds>(*notificationsDue -
+            0, std::chrono::ceil<std::chrono::milliseconds>(notificationsDue -
                                                             std::chrono::steady_clock::now())
                    .count()));
       // While a batch gathers, its wake-up stays unread.
-      const int notifications = notificationsDue ? -1 : client->NotificationFd();
-      pollfd watched[3] = {
-          {client->m_socket, POLLIN, 0}, {notifications, POLLIN, 0}, {m_stopReadersFd, POLLIN, 0}};
-      const int ready = poll(watched, 3, timeoutMs);
+      wait.WatchNotifications(client.get(), client->NotificationFd(), notificationsDue == noBatch);
+      const int ready = wait.Wait(timeoutMs);
       if (ready < 0 && errno == EINTR)
         continue;
       if (ready < 0)
         break;
-      if ((watched[1].revents & POLLIN) != 0)
+      if ((ready & CReaderWait::NotificationsReady) != 0)
       {
-        Drain(notifications);
+        Drain(client->NotificationFd());
         notificationsDue = std::chrono::steady_clock::now() +
                            std::chrono::milliseconds(NotificationBatchMs);
       }
-      if (notificationsDue && std::chrono::steady_clock::now() >= *notificationsDue)
+      if (notificationsDue != noBatch && std::chrono::steady_clock::now() >= notificationsDue)
       {
         client->SendNotifications();
-        notificationsDue.reset();
+        notificationsDue = noBatch;
       }
-      if (ready == 0 || m_stopReaders || (watched[0].revents & (POLLIN | POLLHUP | POLLERR)) == 0)
+      if (m_stopReaders || (ready & CReaderWait::SocketReady) == 0)
         continue;
     }
-    char buffer[ReceiveSize] = {};
+    char buffer[ReceiveSize];
     const ssize_t received = recv(client->m_socket, buffer, sizeof(buffer), MSG_DONTWAIT);
     if (received < 0 && (errno == EAGAIN || errno == EWOULDBLOCK || errno == EINTR))
     {
@@ -830,7 +916,14 @@ void CTCPServer::CTCPClient::TakeNotifications()
 
 int CTCPServer::CTCPClient::GetPermissionFlags()
 {
-  return GrantedPermissions(Caller());
+  // A connection's caller never changes, and every call asks.
+  int flags = m_permissionFlags.load(std::memory_order_relaxed);
+  if (flags < 0)
+  {
+    flags = GrantedPermissions(Caller());
+    m_permissionFlags.store(flags, std::memory_order_relaxed);
+  }
+  return flags;
 }
 
 // Not under the client's lock, which its thread holds while it writes: an
@@ -879,9 +972,12 @@ void CTCPServer::CTCPClient::FlushAnswers()
 {
   if (m_answers.empty())
     return;
-  std::string answers;
-  answers.swap(m_answers);
-  SendRaw(answers.data(), answers.size());
+  SendRaw(m_answers.data(), m_answers.size());
+  // The room stays for the next answers, unless a long one took it.
+  if (m_answers.capacity() > MaxHeldAnswers)
+    std::string().swap(m_answers);
+  else
+    m_answers.clear();
 }
 
 void CTCPServer::CTCPClient::QueueAnswer(const std::string& answer)

@@ -168,6 +168,8 @@ public:
     CCriticalSection m_critSection;
     bool m_new = true;
     std::atomic<int> m_announcementflags{0x3FF};
+    // Worked out at the first call; -1 before.
+    std::atomic<int> m_permissionFlags{-1};
     int m_beginChar = 0;
     int m_endChar = 0;
     char m_beginBrackets = 0;

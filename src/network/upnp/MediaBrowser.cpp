@@ -12,6 +12,7 @@
 #include "video/VideoInfoTag.h"
 
 #include <future>
+#include <pthread.h>
 
 namespace UPNP
 {
@@ -52,6 +53,7 @@ CMediaBrowser::CMediaBrowser(std::shared_ptr<PLT_CtrlPoint> ctrlPoint)
     : m_ctrlPoint(std::move(ctrlPoint))
 {
   m_refresher = std::thread([this] { RunRefreshes(); });
+  pthread_setname_np(m_refresher.native_handle(), "UPnPBrowser");
   m_ctrlPoint->AddListener(this);
   for (const PLT_DeviceDataReference& device : m_ctrlPoint->GetDevices())
   {

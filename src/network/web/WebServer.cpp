@@ -22,8 +22,10 @@
 #include <cstdarg>
 #include <cstdlib>
 #include <cstring>
+#include <limits>
 #include <memory>
 #include <microhttpd.h>
+#include <pthread.h>
 #include <sys/socket.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -1125,8 +1127,12 @@ void CWebServer::ConnectionStarted(MHD_Connection* connection)
   if (info != nullptr)
     state.fd = info->connect_fd;
   state.waitingSinceMs = NowMs();
-  std::lock_guard<std::mutex> lock(m_connectionsLock);
-  m_connections[connection] = state;
+  {
+    std::lock_guard<std::mutex> lock(m_connectionsLock);
+    m_connections[connection] = state;
+  }
+  // The watcher sleeps while no header is due: it learns the deadline here.
+  m_watchWake.notify_one();
 }
 
 void CWebServer::ConnectionClosed(MHD_Connection* connection)
@@ -1166,12 +1172,14 @@ bool CWebServer::AdmitConnection()
 
 void CWebServer::WatchHeaders()
 {
+  pthread_setname_np(pthread_self(), "WebHeaders");
   std::unique_lock<std::mutex> lock(m_connectionsLock);
   while (!m_stopWatching)
   {
     const int64_t now = NowMs();
     const int64_t limit = int64_t{HeaderTimeoutSeconds} * 1000;
-    int64_t next = now + limit;
+    // When the first header now due must be whole; none is due at max.
+    int64_t next = std::numeric_limits<int64_t>::max();
     size_t overdue = 0;
     for (auto& [connection, state] : m_connections)
     {
@@ -1189,7 +1197,11 @@ void CWebServer::WatchHeaders()
     if (overdue > 0)
       CLog::Log(LOGINFO, "WebServer: Closed %zu connections whose request header took over %d s",
                 overdue, HeaderTimeoutSeconds);
-    m_watchWake.wait_for(lock, std::chrono::milliseconds(std::max<int64_t>(10, next - now)));
+    // With no header due, only a new connection or the stop wakes it.
+    if (next == std::numeric_limits<int64_t>::max())
+      m_watchWake.wait(lock);
+    else
+      m_watchWake.wait_for(lock, std::chrono::milliseconds(std::max<int64_t>(10, next - now)));
   }
 }
 

@@ -441,11 +441,17 @@ TEST_F(TCPServerTest, AnIdleDoorSleepsUntilSomethingComes)
   ASSERT_EQ(static_cast<ssize_t>(call.GetFrameLength()),
             send(page, call.GetFrameData(), call.GetFrameLength(), MSG_NOSIGNAL));
   EXPECT_TRUE(Hears(page, Pong));
-  const std::string notify = R"({"jsonrpc":"2.0","method":"JSONRPC.NotifyAll","id":2,)"
-                             R"("params":{"sender":"client","message":"woken"}})";
-  ASSERT_EQ(static_cast<ssize_t>(notify.size()),
-            send(plain, notify.data(), notify.size(), MSG_NOSIGNAL));
-  EXPECT_TRUE(Hears(page, "Other.woken"));
+  // The second comes after the first one's batch went out: it wakes the
+  // listener again.
+  for (const std::string message : {"woken", "again"})
+  {
+    const std::string notify = R"({"jsonrpc":"2.0","method":"JSONRPC.NotifyAll","id":2,)"
+                               R"("params":{"sender":"client","message":")" +
+                               message + R"("}})";
+    ASSERT_EQ(static_cast<ssize_t>(notify.size()),
+              send(plain, notify.data(), notify.size(), MSG_NOSIGNAL));
+    EXPECT_TRUE(Hears(page, "Other." + message));
+  }
 
   JSONRPC::CTCPServer::StopServer(true);
   EXPECT_EQ(-1, testsupport::ThreadSwitches("TCPClient"));

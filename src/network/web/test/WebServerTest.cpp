@@ -25,6 +25,7 @@
 #include "testsupport/Eventually.h"
 #include "testsupport/SilentConnections.h"
 #include "testsupport/TempFolder.h"
+#include "testsupport/ThreadSwitches.h"
 #include "testsupport/ToolRunner.h"
 
 #include <arpa/inet.h>
@@ -693,6 +694,27 @@ TEST_F(WebServerTest, SlowHeadersLockNobodyOut)
   for (const int fd : slow)
     close(fd);
   setrlimit(RLIMIT_NOFILE, &before);
+}
+
+// With no header due the header watcher sleeps until a connection comes,
+// and the connection that then comes is still held to the header's time.
+TEST_F(WebServerTest, TheHeaderWatcherSleepsUntilAConnectionComes)
+{
+  bool asleep = false;
+  ASSERT_GE(testsupport::ThreadSwitches("WebHeaders", &asleep), 0);
+  ASSERT_TRUE(testsupport::Eventually([&] {
+    testsupport::ThreadSwitches("WebHeaders", &asleep);
+    return asleep;
+  }));
+  const long watcher = testsupport::ThreadSwitches("WebHeaders");
+  std::this_thread::sleep_for(std::chrono::seconds(CWebServer::HeaderTimeoutSeconds + 1));
+  EXPECT_EQ(watcher, testsupport::ThreadSwitches("WebHeaders"));
+
+  const int slow = testsupport::ConnectFrom("127.0.0.1", "127.0.0.1", m_port);
+  ASSERT_GE(slow, 0);
+  ASSERT_EQ(1, send(slow, "G", 1, MSG_NOSIGNAL));
+  EXPECT_TRUE(testsupport::Eventually([&] { return testsupport::Closed(slow); }));
+  close(slow);
 }
 
 // A connection whose descriptor is numbered past what select() can watch
