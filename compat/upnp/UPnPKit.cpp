@@ -689,6 +689,8 @@ struct PLT_DeviceHost::Hosted
     std::thread thread;
   };
   std::list<std::shared_ptr<Waiting>> waiting;
+  // Refusals past MaxWaitingActions are logged once until none waits.
+  bool refusing = false;
 };
 
 PLT_DeviceHost::PLT_DeviceHost(const std::string& deviceType, const std::string& friendlyName,
@@ -1054,6 +1056,8 @@ void AnswerWaiting(PLT_DeviceHost::Hosted& owner, const std::shared_ptr<Waiting>
   ReturnAction(waiting->invoked, waiting->action, waiting->result);
   waiting->thread.join();
   owner.waiting.remove(waiting);
+  if (owner.waiting.empty())
+    owner.refusing = false;
 }
 
 // GUPnP holds the action, its answer pending, until it is returned.
@@ -1106,6 +1110,18 @@ void OnActionInvoked(GUPnPService*, GUPnPServiceAction* invoked, gpointer data)
   const PLT_HttpRequestContext request = RequestOf(gupnp_service_action_get_message(invoked));
   if (served->device->ActionMayWait(action))
   {
+    PLT_DeviceHost::Hosted& owner = *served->owner;
+    if (owner.waiting.size() >= PLT_DeviceHost::MaxWaitingActions)
+    {
+      if (!owner.refusing)
+        NPT_LogManager::Log("vrin.upnp.kit", NPT_LOG_LEVEL_WARNING,
+                            served->device->GetType() + ": " +
+                                std::to_string(PLT_DeviceHost::MaxWaitingActions) +
+                                " actions wait already; more are refused until they end");
+      owner.refusing = true;
+      gupnp_service_action_return_error(invoked, 720, "Cannot process the request");
+      return;
+    }
     RunWaiting(*served, std::make_shared<Waiting>(
                             Waiting{invoked, std::move(action), request, NPT_FAILURE, false, {}}));
     return;

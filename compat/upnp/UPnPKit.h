@@ -396,6 +396,10 @@ public:
   // serves the other clients meanwhile. Asked on the kit thread. Default:
   // none.
   virtual bool ActionMayWait(const PLT_Action&) const { return false; }
+  // Actions that may wait, at once, of one device: each holds a thread
+  // until its wait ends, however soon its client went. One past it is
+  // answered 720 at once, and none of its work is done.
+  static constexpr size_t MaxWaitingActions = 16;
   // The kit's entries into the three above.
   int OnActionFromKit(PLT_Service& service, PLT_Action& action,
                       const PLT_HttpRequestContext& request);

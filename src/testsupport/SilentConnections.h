@@ -1,13 +1,15 @@
 #pragma once
 
 // Connections a test opens to a server from an address of its choice and
-// leaves silent, and whether the server has closed them.
+// leaves silent, whether the server has closed them, and what it answers
+// on them when they ask.
 
 #include <arpa/inet.h>
 #include <netinet/in.h>
 #include <poll.h>
 #include <sys/resource.h>
 #include <sys/socket.h>
+#include <sys/time.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -54,6 +56,32 @@ inline size_t StillOpen(const std::vector<int>& fds)
   for (const int fd : fds)
     count += Closed(fd) ? 0 : 1;
   return count;
+}
+
+// One HTTP answer, head and body: up to its Content-Length, or what came
+// before the connection ended or 30 s passed without a byte.
+inline std::string ReadHttpAnswer(int fd)
+{
+  const timeval limit{30, 0};
+  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
+  std::string heard;
+  std::vector<char> buffer(256 * 1024);
+  size_t length = std::string::npos;
+  size_t head = std::string::npos;
+  while (head == std::string::npos || heard.size() < head + length)
+  {
+    const ssize_t got = recv(fd, buffer.data(), buffer.size(), 0);
+    if (got <= 0)
+      break;
+    heard.append(buffer.data(), static_cast<size_t>(got));
+    if (head == std::string::npos && (head = heard.find("\r\n\r\n")) != std::string::npos)
+    {
+      head += 4;
+      const size_t field = heard.find("Content-Length: ");
+      length = field < head ? std::stoul(heard.substr(field + 16)) : 0;
+    }
+  }
+  return heard;
 }
 
 // Enough descriptors for a flood of connections.

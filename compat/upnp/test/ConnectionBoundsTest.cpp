@@ -52,30 +52,12 @@ bool Ask(int fd, const std::string& path)
          static_cast<ssize_t>(request.size());
 }
 
-// Reads until the answer's body has come whole (or the connection ends);
-// the body's length.
+// The length of the answer's body as it came.
 size_t ReadAnswer(int fd)
 {
-  const timeval limit{30, 0};
-  setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &limit, sizeof(limit));
-  std::string heard;
-  std::vector<char> buffer(256 * 1024);
-  size_t length = std::string::npos;
-  size_t head = std::string::npos;
-  while (head == std::string::npos || heard.size() < head + length)
-  {
-    const ssize_t got = recv(fd, buffer.data(), buffer.size(), 0);
-    if (got <= 0)
-      break;
-    heard.append(buffer.data(), static_cast<size_t>(got));
-    if (head == std::string::npos && (head = heard.find("\r\n\r\n")) != std::string::npos)
-    {
-      head += 4;
-      const size_t field = heard.find("Content-Length: ");
-      length = field < head ? std::stoul(heard.substr(field + 16)) : 0;
-    }
-  }
-  return head == std::string::npos ? 0 : heard.size() - head;
+  const std::string answer = testsupport::ReadHttpAnswer(fd);
+  const size_t head = answer.find("\r\n\r\n");
+  return head == std::string::npos ? 0 : answer.size() - head - 4;
 }
 
 class ConnectionBoundsTest : public ::testing::Test
