@@ -117,7 +117,9 @@ std::shared_ptr<const SharedRootList> SharedRoots()
 
 bool IsInSharedRoot(const std::string& resolvedFile)
 {
-  for (const CSharedRoot& root : *SharedRoots())
+  // Held for the whole loop: another request may replace the kept list.
+  const auto roots = SharedRoots();
+  for (const CSharedRoot& root : *roots)
   {
     if (root.path.empty())
       continue;
