@@ -653,8 +653,11 @@ TEST_F(LiveTvNewUserOnDisplayTest, SwitchesAndStopsOnPulseAudioLogNoError)
   // The channel named full screen, and its sound started since the key, as
   // one watching waits for before the next.
   const char* const soundStarted = "CDVDPlayer::HandleMessages - player started 1";
-  const auto switched = [&](const std::string& key, const std::string& title) {
-    const size_t starts = CountOf(Log(), soundStarted);
+  // Quick turns may end where a switch still starting stood, so the sound
+  // counted is any since the turns began (since the key by default).
+  const auto switched = [&](const std::string& key, const std::string& title,
+                            std::optional<size_t> since = std::nullopt) {
+    const size_t starts = since ? *since : CountOf(Log(), soundStarted);
     Key(key);
     ASSERT_TRUE(LabelIs("Player.Title", title, 30s)) << Label("Player.Title");
     ASSERT_TRUE(testsupport::Eventually(
@@ -674,12 +677,13 @@ TEST_F(LiveTvNewUserOnDisplayTest, SwitchesAndStopsOnPulseAudioLogNoError)
     // Settled switches, then quick turns that meet a switch still starting.
     ASSERT_NO_FATAL_FAILURE(switched("Page_Up", second));
     ASSERT_NO_FATAL_FAILURE(switched("Page_Down", first));
+    const size_t beforeTurns = CountOf(Log(), soundStarted);
     for (int i = 0; i < 3; ++i)
     {
       Key("Page_Up");
       Key("Page_Down");
     }
-    ASSERT_NO_FATAL_FAILURE(switched("Page_Up", second));
+    ASSERT_NO_FATAL_FAILURE(switched("Page_Up", second, beforeTurns));
     // Stopped as it starts the next channel; back to Home.
     Key("Page_Up");
     Key("x");
