@@ -1065,6 +1065,11 @@ void CGLESDevice::Finish()
   glFinish();
 }
 
+void CGLESDevice::Flush()
+{
+  glFlush();
+}
+
 std::vector<std::uint32_t> CGLESDevice::ReadPixels(unsigned int framebuffer,
                                                    unsigned int framebufferHeight, int x, int y,
                                                    int width, int height) const

@@ -131,6 +131,8 @@ public:
 
   // Waits until the GPU has finished all submitted work.
   void Finish();
+  // Submits the work given so far without waiting for it.
+  void Flush();
 
   // Reads width x height pixels of a framebuffer `framebufferHeight` rows
   // high as 0xAARRGGBB, rows from the top, x and y from the top-left.
