@@ -6,14 +6,20 @@
 // from its own accounting) and the pictures each dropped by its own counts:
 // the media center's INFO line at the end of playback, mpv's frame-drop-count
 // and decoder-frame-drop-count properties, ffplay's "fd=" status figure.
-// Goal: the media center's CPU at most mpv's, with no more drops.
+// Goal: the media center's CPU at most mpv's, with no more drops, in every
+// round (--benchmark_repetitions=N for N rounds; the media center plays
+// first in odd rounds, mpv in even ones, ffplay last). Each round prints its
+// drops, CPU ratio and load; the end prints them over all rounds.
 // PEMTAR_BINARY names the program when it is not the one this build made.
+
+#include "BenchMain.h"
 
 #include <benchmark/benchmark.h>
 
 #if defined(PEMTAR_BINARY)
 
 #include "ProgramSpawn.h"
+#include "Rounds.h"
 #include "testsupport/TempFolder.h"
 #include "testsupport/ToolRunner.h"
 #include "testsupport/Xvfb.h"
@@ -37,6 +43,17 @@ using Clock = std::chrono::steady_clock;
 
 namespace
 {
+
+// What the rounds so far showed, for the summary.
+struct SRounds
+{
+  int count = 0;
+  int oursDroppedMore = 0;
+  double load[2] = {-1, -1};
+  bench::CRoundRatios cpuRatio;
+  bench::CRoundRatios oursDrops;
+  bench::CRoundRatios mpvDrops;
+} g_rounds;
 
 struct SRun
 {
@@ -166,10 +183,31 @@ void BM_PresentedPlaybackAgainstMpvAndFFplay(benchmark::State& state)
                                           "HOME=" + home.string(),
                                           "XDG_RUNTIME_DIR=" + (folder / "run").string()};
 
+    const double loadBefore = bench::LoadAverage();
     // The drop counts are logged at INFO, which the debug log holds; its
     // writing is counted in the program's CPU.
-    const SRun ours = RunPlayer({bench::ProgramPath(), "--debug", "--test", film}, env,
-                                folder / "pemtar.out");
+    const auto playOurs = [&] {
+      return RunPlayer({bench::ProgramPath(), "--debug", "--test", film}, env,
+                       folder / "pemtar.out");
+    };
+    const auto playMpv = [&] {
+      return RunPlayer({"/usr/bin/mpv", "--no-config", "--vo=gpu", "--gpu-sw", "--hwdec=no",
+                        "--ao=null", "--fs", "--no-terminal",
+                        "--script=" + (folder / "drops.lua").string(), film},
+                       env, folder / "mpv.out");
+    };
+    const bool oursFirst = g_rounds.count % 2 == 0;
+    SRun ours, mpv;
+    if (oursFirst)
+    {
+      ours = playOurs();
+      mpv = playMpv();
+    }
+    else
+    {
+      mpv = playMpv();
+      ours = playOurs();
+    }
     std::string log;
     for (const auto& entry : fs::recursive_directory_iterator(home))
       if (entry.path().filename() == "pemtar.log")
@@ -181,10 +219,6 @@ void BM_PresentedPlaybackAgainstMpvAndFFplay(benchmark::State& state)
                                    ? -1
                                    : LastNumberAfter(log.substr(at), "by the decoder, ");
 
-    const SRun mpv = RunPlayer({"/usr/bin/mpv", "--no-config", "--vo=gpu", "--gpu-sw", "--hwdec=no",
-                                "--ao=null", "--fs", "--no-terminal",
-                                "--script=" + (folder / "drops.lua").string(), film},
-                               env, folder / "mpv.out");
     const std::string mpvDrops = testsupport::ReadFile(drops);
 
     std::vector<std::string> ffplayEnv = env;
@@ -211,8 +245,27 @@ void BM_PresentedPlaybackAgainstMpvAndFFplay(benchmark::State& state)
     state.counters["mpv_decoder_drops"] = static_cast<double>(
         LastNumberAfter(mpvDrops, "decoder "));
     state.counters["ffplay_drops"] = static_cast<double>(LastNumberAfter(ffplayOut, "fd="));
-    std::printf("wall s: pemtar %.1f, mpv %.1f, ffplay %.1f\n", ours.wallSeconds, mpv.wallSeconds,
-                ffplay.wallSeconds);
+    const double loadAfter = bench::LoadAverage();
+    state.counters["load"] = loadAfter;
+
+    const long oursDropped = decoderDrops + std::max(0L, rendererDrops);
+    const long mpvDropped = std::max(0L, LastNumberAfter(mpvDrops, "frames ")) +
+                            std::max(0L, LastNumberAfter(mpvDrops, "decoder "));
+    const double ratio = ours.cpuSeconds / mpv.cpuSeconds;
+    if (g_rounds.count == 0)
+      g_rounds.load[0] = loadBefore;
+    g_rounds.load[1] = loadAfter;
+    ++g_rounds.count;
+    g_rounds.oursDroppedMore += oursDropped > mpvDropped ? 1 : 0;
+    g_rounds.cpuRatio.Add(ratio, false);
+    g_rounds.oursDrops.Add(static_cast<double>(oursDropped), false);
+    g_rounds.mpvDrops.Add(static_cast<double>(mpvDropped), false);
+    std::printf("round %d (%s first, load %.1f to %.1f): dropped pemtar %ld, mpv %ld%s; CPU "
+                "pemtar %.1f s, mpv %.1f s, ratio %.2f; wall s: pemtar %.1f, mpv %.1f, ffplay "
+                "%.1f\n",
+                g_rounds.count, oursFirst ? "pemtar" : "mpv", loadBefore, loadAfter, oursDropped,
+                mpvDropped, oursDropped > mpvDropped ? " (MORE)" : "", ours.cpuSeconds,
+                mpv.cpuSeconds, ratio, ours.wallSeconds, mpv.wallSeconds, ffplay.wallSeconds);
   }
 }
 BENCHMARK(BM_PresentedPlaybackAgainstMpvAndFFplay)
@@ -221,6 +274,21 @@ BENCHMARK(BM_PresentedPlaybackAgainstMpvAndFFplay)
     ->Unit(benchmark::kSecond);
 
 } // namespace
+
+int main(int argc, char** argv)
+{
+  return bench::RunThenSummarise(argc, argv, [] {
+    if (g_rounds.count == 0)
+      return;
+    std::printf("presented playback over %d rounds (load %.1f to %.1f), goal: pemtar's drops <= "
+                "mpv's in every round, CPU ratio <= 1:\n"
+                "  rounds where pemtar dropped more: %d\n"
+                "  dropped pemtar %s\n  dropped mpv %s\n  CPU ratio %s\n",
+                g_rounds.count, g_rounds.load[0], g_rounds.load[1], g_rounds.oursDroppedMore,
+                g_rounds.oursDrops.Text().c_str(), g_rounds.mpvDrops.Text().c_str(),
+                g_rounds.cpuRatio.Text().c_str());
+  });
+}
 
 #else
 

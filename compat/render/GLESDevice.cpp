@@ -24,9 +24,12 @@
 namespace
 {
 
-// Drawn on the thread that asks: a frame then wakes no other thread. A full
-// 1080p Home frame takes about 17 ms so, a film's frame well inside its 40.
-constexpr const char* kSoftwareRasteriserThreads = "0";
+// Two drawing threads. On the thread that asks alone, a 1080p film's frame
+// takes about 18 ms of one thread's time: on a busy machine, where a thread
+// gets a third of a core, that is more than the frame's 40 ms, and pictures
+// are dropped. Each thread wakes two or three times for each frame drawn,
+// so an idle screen's rare frames stay a few wake-ups a minute.
+constexpr const char* kSoftwareRasteriserThreads = "2";
 
 // EGL displays are shared by every device on the same native display: once
 // initialised, a display stays so for the life of the process. Terminating
@@ -1063,6 +1066,11 @@ bool CGLESDevice::FindClosestMatchingMode(HWND window, int output, const DXGI_MO
 void CGLESDevice::Finish()
 {
   glFinish();
+}
+
+void CGLESDevice::Flush()
+{
+  glFlush();
 }
 
 std::vector<std::uint32_t> CGLESDevice::ReadPixels(unsigned int framebuffer,

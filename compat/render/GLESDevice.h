@@ -44,9 +44,9 @@ public:
   static void PrepareWindowDisplay();
   // Mesa's software rasteriser starts a thread per core and wakes every one
   // of them (each two or three times) for each frame it draws, an idle
-  // clock's minute turn included: it draws on the thread that asks instead,
-  // where the user has not set a count. GPU drivers ignore it. Before any
-  // other thread starts: it changes the process environment.
+  // clock's minute turn included: it draws on two threads instead, where
+  // the user has not set a count. GPU drivers ignore it. Before any other
+  // thread starts: it changes the process environment.
   static void LimitSoftwareRasteriser();
 
   // Compiles one shader stage on the current context: the shader object, or
@@ -131,6 +131,8 @@ public:
 
   // Waits until the GPU has finished all submitted work.
   void Finish();
+  // Submits the work given so far without waiting for it.
+  void Flush();
 
   // Reads width x height pixels of a framebuffer `framebufferHeight` rows
   // high as 0xAARRGGBB, rows from the top, x and y from the top-left.

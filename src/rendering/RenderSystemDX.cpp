@@ -660,6 +660,12 @@ void CRenderSystemDX::WaitForGpuIdle()
     m_impl->m_device->Finish();
 }
 
+void CRenderSystemDX::SubmitDrawing()
+{
+  if (m_impl->m_device)
+    m_impl->m_device->Flush();
+}
+
 unsigned int CRenderSystemDX::TargetHeight() const
 {
   return m_impl->m_device ? m_impl->m_device->BackBufferHeight() : 0;

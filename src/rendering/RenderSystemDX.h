@@ -83,6 +83,9 @@ public:
   virtual CRect GetBackBufferRect();
   // The window system overrides it to select the output of its screen.
   virtual void UpdateMonitor();
+  // Hands what was drawn so far to the driver without waiting: a software
+  // rasteriser draws it now instead of at the next present.
+  virtual void SubmitDrawing();
 
   void SetMonitor(HMONITOR monitor);
   void OnMove();

@@ -1562,15 +1562,14 @@ TEST_F(ProcessOnDisplayTest, AnIdleHomeSleepsYetAnswersAtOnce)
   // Home's opening fades are long over by then.
   std::this_thread::sleep_for(6s);
 
-  // Mesa's software rasteriser would wake each of its threads for every
-  // frame, a minute turn of the clock too: the main thread draws the frames
-  // itself, with no rasteriser thread to wake.
+  // Mesa's software rasteriser would start a thread per core and wake each
+  // for every frame, a minute turn of the clock too: two draw the frames.
   int rasterisers = 0;
   for (const auto& task :
        fs::directory_iterator("/proc/" + std::to_string(program.Pid()) + "/task"))
     if (ReadFile(task.path() / "comm").rfind("llvmpipe-", 0) == 0)
       ++rasterisers;
-  EXPECT_EQ(rasterisers, 0);
+  EXPECT_EQ(rasterisers, 2);
 
   EXPECT_LE(MainThreadSleepsIn3s(program.Pid()), 10);
 

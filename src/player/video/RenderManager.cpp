@@ -844,6 +844,12 @@ void CVRINRenderManager::FrameFinish()
   if (CGraphicContext::GetInstance().IsFullScreenVideo())
   {
     CScopedExit exit(CGraphicContext::GetInstance());
+    // The frame is drawn while it waits for its time, not after it at the
+    // present: a software rasteriser's frame is then ready when it is due.
+    // Outside the locks, which other threads take meanwhile.
+    CRenderSystemDX* renderSystem = RenderSystem();
+    if (renderSystem != nullptr && timestamp > Now())
+      renderSystem->SubmitDrawing();
     {
       // A flush makes the frame shown due at once: the next one, of what
       // comes after the flush, is not held behind this one's time.

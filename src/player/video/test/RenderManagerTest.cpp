@@ -14,10 +14,12 @@
 #include "player/video/OverlayRenderer.h"
 #include "player/video/VideoRenderWiring.h"
 #include "player/video/WinRenderer.h"
+#include "rendering/RenderSystemDX.h"
 #include "settings/DisplaySettings.h"
 #include "settings/MediaSettings.h"
 #include "testsupport/LoadedSettingsTest.h"
 #include "testsupport/LogCapture.h"
+#include "testsupport/ScopedD3DRenderSystem.h"
 #include "testsupport/ScopedServices.h"
 
 #include <gtest/gtest.h>
@@ -179,6 +181,58 @@ TEST_F(RenderManagerTest, AFrameDueLaterStaysQueuedAndAFarTimestampIsHeldToFiveS
   EXPECT_EQ(m_manager->GetPresentStep(), CVRINRenderManager::PresentStepReady);
   EXPECT_FALSE(m_manager->HasFrame());
   EXPECT_EQ(m_manager->QueuedSlot(0).pts, 7.0);
+}
+
+TEST_F(RenderManagerTest, AFullScreenFrameIsHandedToTheDriverBeforeItsTimeNotAfter)
+{
+  // Notes when the drawing went to the driver, and the frame's step then.
+  class CSubmitRecorder : public CRenderSystemDX
+  {
+  public:
+    explicit CSubmitRecorder(CVRINRenderManager& manager) : m_manager(manager) {}
+    void SubmitDrawing() override
+    {
+      ++submits;
+      submittedAt = Now();
+      step = m_manager.GetPresentStep();
+    }
+    CVRINRenderManager& m_manager;
+    int submits = 0;
+    double submittedAt = 0.0;
+    CVRINRenderManager::PresentStep step = CVRINRenderManager::PresentStepIdle;
+  };
+
+  testsupport::CScopedServices<MIVO::MESSAGING::MessengerServices> messenger;
+  messenger.Update([](MIVO::MESSAGING::MessengerServices& table) {
+    table.isApplicationThread = [] { return true; };
+  });
+  ASSERT_TRUE(Configure());
+  CSubmitRecorder renderSystem(*m_manager);
+  testsupport::CScopedD3DRenderSystem wired(renderSystem);
+  CGraphicContext& context = CGraphicContext::GetInstance();
+  context.SetFullScreenVideo(true);
+
+  const double due = Now() + 0.5;
+  m_manager->FlipPage(m_stop, due, 1.0);
+  m_manager->FrameMove();
+  m_manager->FrameFinish();
+  EXPECT_GE(Now(), due - 0.003) << "the frame waited for its time";
+  EXPECT_EQ(renderSystem.submits, 1);
+  EXPECT_LT(renderSystem.submittedAt, due);
+  EXPECT_EQ(renderSystem.step, CVRINRenderManager::PresentStepFrame);
+
+  // A late frame has no wait to fill: the present submits it.
+  m_manager->FlipPage(m_stop, Now() - 0.1, 2.0);
+  m_manager->FrameMove();
+  m_manager->FrameFinish();
+  EXPECT_EQ(renderSystem.submits, 1);
+
+  // A picture in a window is not waited for.
+  context.SetFullScreenVideo(false);
+  m_manager->FlipPage(m_stop, Now() + 0.5, 3.0);
+  m_manager->FrameMove();
+  m_manager->FrameFinish();
+  EXPECT_EQ(renderSystem.submits, 1);
 }
 
 TEST_F(RenderManagerTest, FlipPageWithoutAFreeSlotChangesNothing)
