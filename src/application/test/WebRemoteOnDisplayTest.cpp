@@ -684,8 +684,9 @@ TEST_F(WebRemoteOnDisplayTest, AWrongPasswordIsSaidPlainly)
                   R"({"setting":"services.webserverpassword","value":"changed"})")
                   .asBoolean());
   m_password = "changed";
+  // Found by the page's next look, at most half a minute away while idle.
   EXPECT_TRUE(
-      Shows("#notice-text", "Wrong user name or password. Reload the page to sign in again."))
+      Shows("#notice-text", "Wrong user name or password. Reload the page to sign in again.", 60s))
       << Shown("#notice-text");
   Shot("wrong-password");
   // The page's own calls never brought up the browser's login box.

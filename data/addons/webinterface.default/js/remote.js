@@ -8,8 +8,9 @@
   var PollMs = 1000;
   var LostPollMs = 2000;
   // With the program's notifications heard, nothing is asked while nothing
-  // plays but this rare look, which finds a changed password.
-  var IdleCheckMs = 10000;
+  // plays but this look, which finds a changed password; each look wakes
+  // the program, so it is rare.
+  var IdleCheckMs = 30000;
   var ListRefreshMs = 60000;
   // A door that refuses (another port, or closed to other machines) is
   // tried again less and less often.
