@@ -12,6 +12,7 @@
 #include <arpa/inet.h>
 #include <atomic>
 #include <csignal>
+#include <ctime>
 #include <functional>
 #include <ifaddrs.h>
 #include <netinet/in.h>
@@ -666,7 +667,15 @@ TEST_F(RemoteDoorsOnDisplayTest, NoClientSetsTheCommandTheProgramRuns)
                                        m_root.Path("tv")));
   ASSERT_NO_FATAL_FAILURE(SetLiveTv(UserData(), true));
   ASSERT_NO_FATAL_FAILURE(SetGroupSetting(UserData(), "pvrpowermanagement", "enabled", "true"));
-  ASSERT_NO_FATAL_FAILURE(SetUserSettings(UserData(), {{"dailywakeup", "true"}}));
+  // The daily wake-up half a day away: within the back-end's idle time the
+  // quit would ask first.
+  const std::time_t later = std::time(nullptr) + 12 * 3600;
+  std::tm local{};
+  localtime_r(&later, &local);
+  char wakeup[16];
+  std::strftime(wakeup, sizeof(wakeup), "%H:%M:%S", &local);
+  ASSERT_NO_FATAL_FAILURE(
+      SetUserSettings(UserData(), {{"dailywakeup", "true"}, {"dailywakeuptime", wakeup}}));
   for (const std::string& password : {std::string(), std::string(WebPassword)})
   {
     SCOPED_TRACE(password.empty() ? "no password" : "the password");
