@@ -260,6 +260,10 @@ TEST_F(LiveTvFirstUseOnDisplayTest, FromHomeToAPlayingChannelInTwelveKeys)
   EXPECT_TRUE(LiveTvSetting());
   EXPECT_TRUE(focused(50)) << Label("System.CurrentControl") << "|"
                            << Label("System.CurrentWindow");
+  // The wait for live TV's start may still be fading out over the list, and
+  // a key pressed meanwhile is the fading dialog's.
+  const size_t waits = CountOf(Log(), "------ Window Init (DialogProgress.xml) ------");
+  ASSERT_TRUE(LogShows("------ Window Deinit (DialogProgress.xml) ------", waits, 30s)) << Log();
   press("Return");
   EXPECT_TRUE(LogShows("------ Window Init (VideoFullScreen.xml) ------", 1, 60s)) << Log();
   EXPECT_TRUE(testsupport::Eventually([&] { return Bool("PVR.IsPlayingTv"); }, 30s));

@@ -89,6 +89,18 @@ protected:
     return labels;
   }
 
+  // The labels read until the log shows the text: a read before the first
+  // frame is drawn is answered from what is there and starts no fetch.
+  bool AskedUntilTheLogShows(const std::string& text)
+  {
+    return testsupport::Eventually(
+        [&] {
+          Key("F6");
+          return LogShows(text, 1, 5s);
+        },
+        60s);
+  }
+
   std::string Arguments(const std::string& location)
   {
     const fs::path file = Work() / ("argv-" + location);
@@ -222,8 +234,7 @@ TEST_F(WeatherOnDisplayTest, AnAddOnThatDoesNotEndIsStoppedAndLeavesTheLabelsEmp
   InstallAddon("weather.hung", Data / "hung.py");
   ASSERT_NO_FATAL_FAILURE(SetSetting("weather", "addon", "weather.hung"));
   ASSERT_NO_FATAL_FAILURE(StartOnHome(m_program));
-  Key("F6");
-  ASSERT_TRUE(LogShows("WEATHER: Downloading weather", 1, 30s)) << Log();
+  ASSERT_TRUE(AskedUntilTheLogShows("WEATHER: Downloading weather")) << Log();
   EXPECT_TRUE(LogShows("WEATHER: weather.hung did not end within 60 s, stopped", 1, 120s)) << Log();
   const CVariant labels = Labels(
       [](const CVariant& labels) { return labels["Weather.Conditions"].asString() != "Busy"; });
@@ -238,8 +249,7 @@ TEST_F(WeatherOnDisplayTest, AScriptThatCannotStartIsLoggedAndLeavesTheLabelsEmp
   fs::remove(m_root / "home/.local/share/Mivo/addons/weather.broken/default.py");
   ASSERT_NO_FATAL_FAILURE(SetSetting("weather", "addon", "weather.broken"));
   ASSERT_NO_FATAL_FAILURE(StartOnHome(m_program));
-  Key("F6");
-  EXPECT_TRUE(LogShows("WEATHER: Weather download failed!", 1, 30s)) << Log();
+  EXPECT_TRUE(AskedUntilTheLogShows("WEATHER: Weather download failed!")) << Log();
   const CVariant labels = Labels(
       [](const CVariant& labels) { return labels["Weather.Conditions"].asString() != "Busy"; });
   EXPECT_FALSE(labels["fetched"].asBoolean());
