@@ -223,6 +223,9 @@ public:
   // The shell line for a wake-up (UTC): the command, a space and the epoch
   // seconds.
   static std::string WakeupCommandLine(const std::string& command, const CDateTime& wakeup);
+  // When a power-down question's event is due, from now: "in N minutes", or
+  // "in a moment" within two minutes or once it is past.
+  static std::string DueText(const CDateTime& when, const CDateTime& now);
   // False while a local back-end records or is due soon, unless the user,
   // asked, says yes; the question names quitting when that is what the user
   // chose.

@@ -80,15 +80,17 @@ int RunShell(const std::string& text)
   return WIFEXITED(status) ? WEXITSTATUS(status) : -1;
 }
 
-// The due-time text of the power-down question: "in N minutes" or "soon".
-std::string DueText(const CDateTime& when, const CDateTime& now)
-{
-  const uint64_t seconds = static_cast<uint64_t>(UnixSeconds(when) - UnixSeconds(now));
-  const unsigned minutes = static_cast<uint32_t>(seconds) / 60;
-  return minutes > 1 ? TextUtils::Format(Localized(19694).c_str(), minutes) : Localized(19695);
-}
-
 } // namespace
+
+std::string CPVRManager::DueText(const CDateTime& when, const CDateTime& now)
+{
+  // A moment already past (a recording whose lead has begun) is due now,
+  // not billions of minutes away.
+  const int64_t seconds = UnixSeconds(when) - UnixSeconds(now);
+  const int64_t minutes = seconds > 0 ? seconds / 60 : 0;
+  return minutes > 1 ? TextUtils::Format(Localized(19694).c_str(), static_cast<unsigned>(minutes))
+                     : Localized(19695);
+}
 
 // ---- the skins' view ----
 
@@ -339,10 +341,12 @@ bool CPVRManager::MayPowerDown(bool askUser, bool quitting)
   }
   else
   {
-    CDateTime daily;
-    daily.SetFromDBTime(settings.GetString(CSettings::SETTING_PVRPOWERMANAGEMENT_DAILYWAKEUPTIME));
+    // The setting is a clock time without a date: the moment due is the
+    // one the timers worked out from it.
+    const std::shared_ptr<CPVRTimers> timers = TimersRef();
+    const CDateTime daily = timers != nullptr ? timers->NextWakeupTime() : now;
     text = TextUtils::Format(Localized(quitting ? 19703 : 19693).c_str(),
-                             DueText(daily.GetAsUTCDateTime(), now).c_str());
+                             DueText(daily, now).c_str());
   }
   return MIVO::MESSAGING::HELPERS::ShowYesNoDialogText(CVariant(quitting ? 19700 : 19685),
                                                        CVariant(text), CVariant(222),

@@ -984,6 +984,23 @@ TEST_F(PVRManagerTest, NothingDueLetsTheMachinePowerDown)
   NETWORK::DeleteNetwork();
 }
 
+// The power-down question says how far off its event is; one whose lead
+// has begun is due now.
+TEST_F(PVRManagerTest, TheQuestionsDueTimeIsFromNowAndNeverPast)
+{
+  const CDateTime now(2027, 1, 4, 23, 55, 0);
+  const struct
+  {
+    CDateTime when;
+    std::string text;
+  } cases[] = {{CDateTime(2027, 1, 5, 0, 5, 0), "in 10 minutes"},
+               {CDateTime(2027, 1, 4, 23, 56, 30), "in a moment"},
+               {CDateTime(2027, 1, 4, 23, 50, 0), "in a moment"},
+               {CDateTime(1601, 1, 1, 0, 0, 0), "in a moment"}};
+  for (const auto& c : cases)
+    EXPECT_EQ(c.text, CPVRManager::DueText(c.when, now)) << c.when.GetAsDBDateTime();
+}
+
 // ---- database reset ----
 
 TEST_F(PVRManagerTest, AResetEmptiesTheStoresThroughTheDatabaseAndStartsAgain)
