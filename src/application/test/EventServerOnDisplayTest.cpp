@@ -4,13 +4,12 @@
 // there; the settings window asks once before turning it off, or moving it,
 // under a remote.
 
+#include "application/test/ExportFolders.h"
 #include "application/test/JsonRpcClientRun.h"
 #include "application/test/ParentalLock.h"
 #include "application/test/PlaybackOnDisplay.h"
 #include "application/test/ScriptAddon.h"
 #include "testsupport/JsonRpcPort.h"
-
-#include "core/DateTime.h"
 
 #include <algorithm>
 #include <cstdlib>
@@ -181,8 +180,9 @@ TEST_F(EventServerOnDisplayTest, AGreetedRemoteRunsOnlyWhatTheRuleLetsARemoteRun
   fs::create_directories(precious / "inner");
   testsupport::WriteFile(precious / "letter.txt", "dear");
   testsupport::WriteFile(precious / "inner/photo.jpg", "pixels");
-  fs::create_directory_symlink(
-      precious, films / ("vrin_videodb_" + CDateTime::GetCurrentDateTime().GetAsDBDate()));
+  // The export may run over midnight: a link in each date's place.
+  for (const std::string& dated : apptest::ExportFolderNames())
+    fs::create_directory_symlink(precious, films / dated);
   fs::create_directories(UserData());
   testsupport::WriteFile(UserData() / "sources.xml",
                          "<sources><video><source><name>Films</name><path pathversion=\"1\">" +

@@ -553,7 +553,9 @@ TEST_F(ParentalLocksOnDisplayTest, TheLoginScreenKnowsTheProfileInUse)
   ASSERT_TRUE(FindWindow());
   ASSERT_TRUE(apptest::JsonRpcPortListening(m_port)) << Log();
   // The master user's second line: its last login, not "Never logged in".
-  EXPECT_TRUE(ScreenReads("560x34+410+195", "Last login", 30s));
+  // Read up to the date only: the clock's digits after it change how the
+  // words read.
+  EXPECT_TRUE(ScreenReads("130x34+410+195", "Last login", 30s));
   Capture(m_xvfb.Display(), Shots / "login.png");
   EXPECT_EQ("pong", Call("JSONRPC.Ping")["result"].asString());
   const CVariant refused = Call("VRIN.GetInfoLabels", R"({"labels":["System.CurrentWindow"]})");

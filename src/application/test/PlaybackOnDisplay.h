@@ -453,6 +453,10 @@ inline std::vector<std::string> ProgramCommand(const testsupport::CTempFolder& r
     command.push_back(std::string("UBSAN_OPTIONS=") + ubsan);
   if (!display.empty())
     command.push_back("DISPLAY=" + display);
+  // The test reads the program's clock in its own zone: a zone set for the
+  // run must reach the program too.
+  if (const char* zone = std::getenv("TZ"))
+    command.push_back(std::string("TZ=") + zone);
   // A test's own sound server (testsupport/PulseServer.h).
   if (const char* pulse = std::getenv("PULSE_SERVER"))
     command.push_back(std::string("PULSE_SERVER=") + pulse);

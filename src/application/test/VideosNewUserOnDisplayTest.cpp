@@ -8,6 +8,7 @@
 // from outside: JSON-RPC, the log, the screen, the files it wrote, the
 // program's peak memory.
 
+#include "application/test/ExportFolders.h"
 #include "application/test/NewUserOnDisplay.h"
 #include "application/test/WebPasswordClient.h"
 #include "core/DateTime.h"
@@ -751,14 +752,19 @@ TEST_F(VideosNewUserOnDisplayTest, TheOneParameterExportWritesTheLibrary)
         10s))
         << Label("Control.GetLabel(412)");
   }
+  const std::vector<std::string> dates = apptest::ExportFolderNames();
   Key("Right");
   Key("Return");
   // The toast stays a few seconds: read before anything else. Its path
   // breaks at its slashes, and the dated folder's name reads whole.
-  const std::string dated = "vrin_videodb_" + CDateTime::GetCurrentDateTime().GetAsDBDate();
   EXPECT_TRUE(Shows(&ToastCaptionOn, 20s));
   Capture(m_xvfb.Display(), Shots / "export-toast.png");
   EXPECT_EQ(level, TextIn(Shots / "export-toast.png", 1312, 114, 400, 64));
+  // The export's date, which the program logged before the toast.
+  const std::string dated = apptest::NamedIn(
+      Log(), dates, "Library export: written to " + (home / "exports/library/").string(),
+      "/videodb.xml");
+  ASSERT_FALSE(dated.empty()) << Log();
   EXPECT_TRUE(
       DescriptionReads("Exportedto~/exports/library/" + dated, 20s, ToastPlace::BelowSettings));
   fs::copy_file(m_root / "read0.png", Shots / "export-done.png",
@@ -807,10 +813,24 @@ TEST_F(VideosNewUserOnDisplayTest, AnExportNeverEmptiesOrFillsAFolderThroughALin
   testsupport::WriteFile(precious / "letter.txt", "dear");
   testsupport::WriteFile(precious / "inner/photo.jpg", "pixels");
   testsupport::WriteFile(precious / "videodb.xml", "mine");
-  const std::string dated = "vrin_videodb_" + CDateTime::GetCurrentDateTime().GetAsDBDate();
+  // A link for each date the exports may take: the test may run over
+  // midnight.
+  const std::vector<std::string> dates = apptest::ExportFolderNames();
   const fs::path home = m_root / "home";
-  fs::create_directory_symlink(precious, m_root / "films" / dated);
-  fs::create_directory_symlink(precious, home / dated);
+  for (const std::string& dated : dates)
+  {
+    fs::create_directory_symlink(precious, m_root / "films" / dated);
+    fs::create_directory_symlink(precious, home / dated);
+  }
+  const std::string refusal = "CVideoDatabase::ExportToXML: refused: ";
+  const auto refused = [&](const fs::path& folder) {
+    return testsupport::Eventually(
+        [&] {
+          return !apptest::NamedIn(Log(), dates, refusal + folder.string() + "/", " is a link")
+                      .empty();
+        },
+        60s);
+  };
   const auto intact = [&] {
     std::vector<std::string> held;
     for (const auto& entry : fs::recursive_directory_iterator(precious))
@@ -837,11 +857,11 @@ TEST_F(VideosNewUserOnDisplayTest, AnExportNeverEmptiesOrFillsAFolderThroughALin
   const CVariant asked = apptest::CallWithPassword(
       web, R"({"jsonrpc":"2.0","id":1,"method":"VideoLibrary.Export","params":)" + options + "}");
   EXPECT_EQ(-32100, asked["error"]["code"].asInteger()) << apptest::Compact(asked);
-  EXPECT_NE(std::string::npos,
-            asked["error"]["data"]["message"].asString().find(dated + " is a link"))
+  EXPECT_FALSE(
+      apptest::NamedIn(asked["error"]["data"]["message"].asString(), dates, "", " is a link")
+          .empty())
       << apptest::Compact(asked);
-  const std::string refusal = "CVideoDatabase::ExportToXML: refused: ";
-  ASSERT_TRUE(LogShows(refusal + m_root.Path("films/" + dated) + " is a link", 1, 60s)) << Log();
+  ASSERT_TRUE(refused(m_root / "films")) << Log();
   EXPECT_TRUE(intact());
 
   // By keys: one file, the home folder the browser opens on.
@@ -853,12 +873,13 @@ TEST_F(VideosNewUserOnDisplayTest, AnExportNeverEmptiesOrFillsAFolderThroughALin
   Key("Right");
   Key("Return");
   EXPECT_TRUE(DescriptionReads("isalink", 20s)) << Log();
-  ASSERT_TRUE(LogShows(refusal + (home / dated).string() + " is a link")) << Log();
+  ASSERT_TRUE(refused(home)) << Log();
   EXPECT_EQ(0U, CountOf(Log(), "Library export: written to")) << Log();
   EXPECT_TRUE(intact());
 
   // The link gone, a plain folder takes the export.
-  fs::remove(home / dated);
+  for (const std::string& dated : dates)
+    fs::remove(home / dated);
   ASSERT_TRUE(testsupport::Eventually([&] { return !Boolean("System.HasModalDialog"); }, 20s));
   Key("F5");
   ASSERT_TRUE(LogShows("------ Window Init (DialogYesNo.xml) ------", 2)) << Log();
@@ -867,9 +888,17 @@ TEST_F(VideosNewUserOnDisplayTest, AnExportNeverEmptiesOrFillsAFolderThroughALin
   ASSERT_TRUE(ListTakesKeys(m_port)) << Log();
   Key("Right");
   Key("Return");
-  const fs::path written = home / dated / "videodb.xml";
-  EXPECT_TRUE(LogShows("Library export: written to " + written.string(), 1, 60s)) << Log();
-  EXPECT_NE(std::string::npos, ReadFile(written).find("<title>First Film</title>"));
+  std::string dated;
+  EXPECT_TRUE(testsupport::Eventually(
+      [&] {
+        dated = apptest::NamedIn(Log(), dates, "Library export: written to " + home.string() + "/",
+                                 "/videodb.xml");
+        return !dated.empty();
+      },
+      60s))
+      << Log();
+  EXPECT_NE(std::string::npos,
+            ReadFile(home / dated / "videodb.xml").find("<title>First Film</title>"));
   EXPECT_TRUE(intact());
 
   Key("ctrl+q");

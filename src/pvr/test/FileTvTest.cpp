@@ -771,13 +771,24 @@ TEST_F(FileTvDataTest, RulesScheduleTheirShowingsAsChildren)
   daily.endTime = static_cast<int32_t>(now + 600);
   daily.iWeekdays = 0x7F;
   PVR::SetRecordText(daily.strTitle, "Daily");
+  const time_t asked = std::time(nullptr);
   ASSERT_EQ(PVR_RESULT_OK, client->AddTimer(daily));
   const uint32_t days = ruleIndex("Daily");
   std::vector<int64_t> starts;
   for (const PVR_TIMER_INFO& t : listed())
     if (t.iParentClientIndex == days)
       starts.push_back(t.startTime);
-  ASSERT_EQ(7u, starts.size());
+  // Seven days from the day of the listing on. Just after midnight the
+  // showing that runs now began the day before, and comes on top of them.
+  const auto dayOf = [](time_t t) {
+    tm parts{};
+    localtime_r(&t, &parts);
+    return std::make_pair(parts.tm_year, parts.tm_yday);
+  };
+  std::set<size_t> counts;
+  for (const time_t at : {asked, std::time(nullptr)})
+    counts.insert(dayOf(at) == dayOf(static_cast<time_t>(now - 60)) ? 7u : 8u);
+  ASSERT_EQ(1u, counts.count(starts.size())) << starts.size();
   std::sort(starts.begin(), starts.end());
   EXPECT_EQ(now - 60, starts[0]);
   for (size_t i = 1; i < starts.size(); ++i)
