@@ -917,6 +917,17 @@ bool CDVDPlayer::OpenStream(ActiveStream& current, int id, int source, bool rese
       break;
   }
 
+  // A channel switched to lists its streams from the program table before
+  // their first packets tell their size and layout. The stream player that
+  // plays goes on as it is until then and the first packet's hints decide
+  // (CheckHintChange): a channel of the same format keeps the decoders,
+  // another one gets new ones before anything of it is decoded.
+  const bool awaiting = stream != nullptr && current.id >= 0 && hints.type == current.hints.type &&
+                        hints.AwaitsParameters() &&
+                        (current.kind == StreamKind::Audio || current.kind == StreamKind::Video);
+  if (awaiting)
+    hints = current.hints;
+
   bool opened = false;
   switch (current.kind)
   {
@@ -946,7 +957,7 @@ bool CDVDPlayer::OpenStream(ActiveStream& current, int id, int source, bool rese
     current.id = id;
     current.source = source;
     current.hints = hints;
-    current.demuxStream = stream;
+    current.demuxStream = awaiting ? nullptr : stream;
     current.started = false;
     current.continuityDts = NOPTS_VALUE;
     if (stream != nullptr)
