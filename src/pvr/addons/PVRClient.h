@@ -219,6 +219,7 @@ public:
   DemuxPacket* DemuxRead();
   bool CanPauseStream();
   void PauseStream(bool paused);
+  void HurryLiveStream();
   bool CanSeekStream();
   bool SeekTime(int time, bool backwards, double* startpts);
   void SetSpeed(int speed);

@@ -365,6 +365,11 @@ void CPVRClient::PauseStream(bool paused)
   PVR_PLAYING_CALL(PauseStream, , "PauseStream()", paused);
 }
 
+void CPVRClient::HurryLiveStream()
+{
+  PVR_PLAYING_CALL(HurryLiveStream, , "HurryLiveStream()", );
+}
+
 bool CPVRClient::CanSeekStream()
 {
   PVR_PLAYING_CALL(CanSeekStream, false, "PVR::CPVRClient::CanSeekStream", );
