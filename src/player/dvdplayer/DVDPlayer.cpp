@@ -34,6 +34,7 @@
 #include "player/streams/inputs/DVDInputStreamFactory.h"
 #include "player/streams/inputs/DVDInputStreamNavigator.h"
 #include "player/streams/inputs/DVDInputStreamPVRManager.h"
+#include "player/streams/inputs/InputStreamServices.h"
 #include "rendering/D3DResourceServices.h"
 #include "rendering/RenderSystemDX.h"
 #include "settings/AdvancedSettings.h"
@@ -3355,8 +3356,8 @@ bool CDVDPlayer::OnAction(const CAction& action)
       }
       else
       {
-        m_messenger.Put(new CDVDMsg(up ? CDVDMsg::PLAYER_CHANNEL_UP : CDVDMsg::PLAYER_CHANNEL_DOWN),
-                        0);
+        QueueChannelSwitch(
+            new CDVDMsg(up ? CDVDMsg::PLAYER_CHANNEL_UP : CDVDMsg::PLAYER_CHANNEL_DOWN));
         if (CSettings::Get().GetInt(CSettings::SETTING_PVRPLAYBACK_CHANNELENTRYTIMEOUT) == 0)
           ShowSeekInfo(2500);
       }
@@ -3365,8 +3366,8 @@ bool CDVDPlayer::OnAction(const CAction& action)
     }
     if (id == ActionChannelSwitch)
     {
-      m_messenger.Put(
-          new CDVDMsgInt(CDVDMsg::PLAYER_CHANNEL_NUMBER, static_cast<int>(action.GetAmount(0))), 0);
+      QueueChannelSwitch(
+          new CDVDMsgInt(CDVDMsg::PLAYER_CHANNEL_NUMBER, static_cast<int>(action.GetAmount(0))));
       ShowSeekInfo(2500);
       ShowChannelInfo();
       return true;
@@ -3393,8 +3394,16 @@ bool CDVDPlayer::SwitchChannel(const std::shared_ptr<PVR::CPVRChannel>& channel)
   if (!GetServices<DVDPlayerServices>()->previewChannelSwitch(channel))
     return false;
   // The player's state is refreshed on its own thread, with the switch.
-  m_messenger.Put(new CDVDMsgChannel(CDVDMsg::PLAYER_CHANNEL_SWITCH, channel), 0);
+  QueueChannelSwitch(new CDVDMsgChannel(CDVDMsg::PLAYER_CHANNEL_SWITCH, channel));
   return true;
+}
+
+void CDVDPlayer::QueueChannelSwitch(CDVDMsg* message)
+{
+  m_messenger.Put(message, 0);
+  // The player's thread takes messages between reads; a live read waits
+  // for the broadcast's time, and would hold the switch up to a frame.
+  GetServices<InputStreamServices>()->hurryLiveStream();
 }
 
 // The input switches (or reopens) its stream; the new channel's streams
