@@ -367,6 +367,9 @@ void CPVRClient::PauseStream(bool paused)
 
 void CPVRClient::HurryLiveStream()
 {
+  // Past the table of an older back-end lies nothing of its own.
+  if (m_apiVersion < ADDON::AddonVersion(PVR_HURRY_API_VERSION))
+    return;
   PVR_PLAYING_CALL(HurryLiveStream, , "HurryLiveStream()", );
 }
 

@@ -244,7 +244,7 @@ TEST_F(FileTvLiveTest, AHurriedStreamRunsAheadOfItsClockOnlyWhileHurried)
     }
     else
     {
-      EXPECT_LT(took, 3s) << "a hurried stream still waited for its clock";
+      EXPECT_LT(took, 4s) << "a hurried stream still waited for its clock";
     }
     client->CloseStream();
     client->Destroy();

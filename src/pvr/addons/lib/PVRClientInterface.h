@@ -318,8 +318,9 @@ extern "C"
   } PVR_CUT_MARK;
 
   /* The table "get_addon" fills: 71 entries in this order; the unused
-   * entries are never called. The program zeroes the table first: a
-   * back-end that knows only the first 70 leaves the last one empty. */
+   * entries are never called. A back-end that reports API 4.1.0 fills only
+   * the first 70 (the program zeroes the table and never calls the last
+   * entry of such a back-end); 4.2.0 adds HurryLiveStream. */
   typedef struct PVRClient
   {
     const char* (*GetPVRAPIVersion)(void);
