@@ -308,6 +308,7 @@ void CPVRManager::Stop()
   // here first, with the manager lock given up while the player ends.
   StopWorkerThreads();
   SetWakeupCommand();
+  m_lastWatched.Flush();
   const std::shared_ptr<CPVRDatabase> database = Database();
   if (database != nullptr && database->IsOpen())
     database->Close();
@@ -462,6 +463,7 @@ bool CPVRManager::LoadRetrying(const char* function)
     StopGUIInfo();
     StopClientsThread();
     // The store is opened afresh: its file may have been replaced meanwhile.
+    m_lastWatched.Flush();
     if (const std::shared_ptr<CPVRDatabase> database = Database();
         database != nullptr && database->IsOpen())
       database->Close();

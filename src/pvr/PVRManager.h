@@ -5,6 +5,7 @@
 #include "core/Event.h"
 #include "core/Observer.h"
 #include "core/Thread.h"
+#include "pvr/PVRLastWatchedQueue.h"
 #include "settings/lib/ISettingCallback.h"
 
 #include <atomic>
@@ -290,6 +291,8 @@ private:
   std::shared_ptr<CPVRClients> m_addons;
   std::shared_ptr<CPVRChannelGroupsContainer> m_channelGroups;
   std::shared_ptr<CPVRDatabase> m_database;
+  // Flushed before m_database closes.
+  CPVRLastWatchedQueue m_lastWatched;
   std::shared_ptr<CPVRTimers> m_timers;
   std::shared_ptr<CPVRRecordings> m_recordings;
   std::shared_ptr<CPVRGUIInfo> m_guiInfo;

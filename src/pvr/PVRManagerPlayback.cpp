@@ -623,14 +623,20 @@ void CPVRManager::TouchLastWatched(const std::shared_ptr<CPVRChannel>& channel)
   tm local{};
   localtime_r(&utc, &local);
   const int now = static_cast<int>(timegm(&local));
-  channel->SetLastWatched(now);
-  if (groups == nullptr)
-    return;
-  if (const auto group = groups->SelectedGroup(channel->IsRadio()))
-  {
-    group->SetLastWatched(now);
+  // Readers see the times at once; the rows follow in the background, as a
+  // store takes a zap's player thread milliseconds on a busy machine.
+  channel->RememberLastWatched(now);
+  const std::shared_ptr<CPVRChannelGroup> group = groups != nullptr
+                                                      ? groups->SelectedGroup(channel->IsRadio())
+                                                      : nullptr;
+  const bool storeGroup = group != nullptr && group->RememberLastWatched(now);
+  m_lastWatched.Add([channel, group, storeGroup] {
+    channel->StoreLastWatched();
+    if (storeGroup)
+      group->StoreLastWatched();
+  });
+  if (group != nullptr)
     groups->RememberPlayedGroup(group);
-  }
 }
 
 bool CPVRManager::HasParentalLock(const std::shared_ptr<CPVRChannel>& channel) const

@@ -167,6 +167,10 @@ void WirePVRPlayback()
       if (const auto clients = StartedClients())
         clients->PauseStream(pause);
     };
+    input.hurryLiveStream = [] {
+      if (const auto clients = StartedClients())
+        clients->HurryLiveStream();
+    };
     input.channelPathAfter = [](int steps) -> std::string {
       PVR::CPVRManager* manager = Started();
       const auto playing = manager != nullptr ? manager->GetCurrentChannel() : nullptr;

@@ -34,7 +34,7 @@ inline std::string LocalTimeText(std::time_t time, const char* format)
 // exit code of ffmpeg.
 inline int MpegTsOf(const std::string& file, const std::string& pictures, int seconds,
                     const std::string& bitrate = "1500k", int tone = 440,
-                    const std::string& service = "")
+                    const std::string& service = "", const std::string& videoCodec = "mpeg2video")
 {
   std::vector<std::string> args = {"ffmpeg",
                                    "-v",
@@ -49,7 +49,7 @@ inline int MpegTsOf(const std::string& file, const std::string& pictures, int se
                                    "sine=frequency=" + std::to_string(tone) +
                                        ":sample_rate=48000:duration=" + std::to_string(seconds),
                                    "-c:v",
-                                   "mpeg2video",
+                                   videoCodec,
                                    "-b:v",
                                    bitrate,
                                    "-g",

@@ -1,12 +1,15 @@
 // Zapping in the built program over the shipped File TV back-end, three
 // channels of one plain colour and one tone each (green 440 Hz, blue 880 Hz,
 // red 1320 Hz), so that the screen's centre and the sink's sound tell them
-// apart, and a radio channel of sound alone: a switch goes from the old
-// picture straight to the new one, with nothing in between and no ERROR,
-// names the channel, and the client's report changes with the new picture;
-// a burst of presses ends on one channel that the picture, the sound and the
-// client's report all name; a client's Player.Open of another channel
-// switches the running stream; the radio has a screen of its own.
+// apart, red in another picture size and codec than the two before it, and
+// a radio channel of sound alone: a switch goes from the old picture
+// straight to the new one, with nothing in between (but, for another size,
+// the one empty frame of a picture made again) and no ERROR, whether the
+// decoders go on or the new channel needs new ones; it names the channel,
+// and the client's report changes with the new picture; a burst of presses
+// ends on one channel that the picture, the sound and the client's report
+// all name; a client's Player.Open of another channel switches the running
+// stream; the radio has a screen of its own.
 
 #include "application/test/FileTvOnDisplay.h"
 #include "testsupport/JsonRpcPort.h"
@@ -32,13 +35,14 @@ protected:
       return;
     fs::create_directories(m_root / "tv");
     // In name order: a green, b blue, c red; each named by its colour.
-    for (const auto& [file, colour, name, tone] :
-         {std::tuple{"a", "lime", "green", 440}, std::tuple{"b", "blue", "blue", 880},
-          std::tuple{"c", "red", "red", 1320}})
+    for (const auto& [file, colour, name, tone, size, codec] :
+         {std::tuple{"a", "lime", "green", 440, "640x360", "mpeg2video"},
+          std::tuple{"b", "blue", "blue", 880, "640x360", "mpeg2video"},
+          std::tuple{"c", "red", "red", 1320, "480x360", "mpeg4"}})
     {
       ASSERT_EQ(0, MpegTsOf(m_root.Path("tv/" + std::string(file) + ".ts"),
-                            std::string("color=c=") + colour + ":s=640x360:r=25:d=120", 120,
-                            "1500k", tone, name));
+                            std::string("color=c=") + colour + ":s=" + size + ":r=25:d=120", 120,
+                            "1500k", tone, name, codec));
     }
     // And a radio channel: a file of sound alone.
     ASSERT_EQ(0, testsupport::RunTool({"ffmpeg", "-v", "error", "-f", "lavfi", "-i",
@@ -104,12 +108,17 @@ TEST_F(LiveTvZapOnDisplayTest, ASwitchGoesFromTheOldPictureStraightToTheNewOne)
   std::optional<CRunning> program;
   ASSERT_NO_FATAL_FAILURE(PlayGreen(program));
   const size_t errors = CountOf(Log(), "ERROR");
-  for (const auto& [before, after] : {std::pair{"lime", "blue"}, std::pair{"blue", "red"}})
+  // Blue plays on green's decoders; red, of another size and codec, needs
+  // new ones and a picture made again at its size, which starts empty.
+  for (const auto& [before, after, remade] :
+       {std::tuple{"lime", "blue", false}, std::tuple{"blue", "red", true}})
   {
     Key("Page_Up");
     // Nothing between the two: no blend of the old picture into the new.
-    const std::vector<std::string> seen = ColoursFor(4s);
+    std::vector<std::string> seen = ColoursFor(4s);
     EXPECT_EQ(after, seen.back()) << testing::PrintToString(seen);
+    if (remade && seen.size() >= 2 && seen[seen.size() - 2] == "other")
+      seen.erase(seen.end() - 2);
     EXPECT_TRUE(seen.size() == 1 || (seen.size() == 2 && seen.front() == before))
         << testing::PrintToString(seen);
     EXPECT_TRUE(LabelIs("Player.Title", after)) << Label("Player.Title");

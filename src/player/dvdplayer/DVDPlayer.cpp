@@ -34,6 +34,7 @@
 #include "player/streams/inputs/DVDInputStreamFactory.h"
 #include "player/streams/inputs/DVDInputStreamNavigator.h"
 #include "player/streams/inputs/DVDInputStreamPVRManager.h"
+#include "player/streams/inputs/InputStreamServices.h"
 #include "rendering/D3DResourceServices.h"
 #include "rendering/RenderSystemDX.h"
 #include "settings/AdvancedSettings.h"
@@ -917,6 +918,17 @@ bool CDVDPlayer::OpenStream(ActiveStream& current, int id, int source, bool rese
       break;
   }
 
+  // A channel switched to lists its streams from the program table before
+  // their first packets tell their size and layout. The stream player that
+  // plays goes on as it is until then and the first packet's hints decide
+  // (CheckHintChange): a channel of the same format keeps the decoders,
+  // another one gets new ones before anything of it is decoded.
+  const bool awaiting = stream != nullptr && current.id >= 0 && hints.type == current.hints.type &&
+                        hints.AwaitsParameters() &&
+                        (current.kind == StreamKind::Audio || current.kind == StreamKind::Video);
+  if (awaiting)
+    hints = current.hints;
+
   bool opened = false;
   switch (current.kind)
   {
@@ -946,7 +958,7 @@ bool CDVDPlayer::OpenStream(ActiveStream& current, int id, int source, bool rese
     current.id = id;
     current.source = source;
     current.hints = hints;
-    current.demuxStream = stream;
+    current.demuxStream = awaiting ? nullptr : stream;
     current.started = false;
     current.continuityDts = NOPTS_VALUE;
     if (stream != nullptr)
@@ -3344,8 +3356,8 @@ bool CDVDPlayer::OnAction(const CAction& action)
       }
       else
       {
-        m_messenger.Put(new CDVDMsg(up ? CDVDMsg::PLAYER_CHANNEL_UP : CDVDMsg::PLAYER_CHANNEL_DOWN),
-                        0);
+        QueueChannelSwitch(
+            new CDVDMsg(up ? CDVDMsg::PLAYER_CHANNEL_UP : CDVDMsg::PLAYER_CHANNEL_DOWN));
         if (CSettings::Get().GetInt(CSettings::SETTING_PVRPLAYBACK_CHANNELENTRYTIMEOUT) == 0)
           ShowSeekInfo(2500);
       }
@@ -3354,8 +3366,8 @@ bool CDVDPlayer::OnAction(const CAction& action)
     }
     if (id == ActionChannelSwitch)
     {
-      m_messenger.Put(
-          new CDVDMsgInt(CDVDMsg::PLAYER_CHANNEL_NUMBER, static_cast<int>(action.GetAmount(0))), 0);
+      QueueChannelSwitch(
+          new CDVDMsgInt(CDVDMsg::PLAYER_CHANNEL_NUMBER, static_cast<int>(action.GetAmount(0))));
       ShowSeekInfo(2500);
       ShowChannelInfo();
       return true;
@@ -3382,8 +3394,16 @@ bool CDVDPlayer::SwitchChannel(const std::shared_ptr<PVR::CPVRChannel>& channel)
   if (!GetServices<DVDPlayerServices>()->previewChannelSwitch(channel))
     return false;
   // The player's state is refreshed on its own thread, with the switch.
-  m_messenger.Put(new CDVDMsgChannel(CDVDMsg::PLAYER_CHANNEL_SWITCH, channel), 0);
+  QueueChannelSwitch(new CDVDMsgChannel(CDVDMsg::PLAYER_CHANNEL_SWITCH, channel));
   return true;
+}
+
+void CDVDPlayer::QueueChannelSwitch(CDVDMsg* message)
+{
+  m_messenger.Put(message, 0);
+  // The player's thread takes messages between reads; a live read waits
+  // for the broadcast's time, and would hold the switch up to a frame.
+  GetServices<InputStreamServices>()->hurryLiveStream();
 }
 
 // The input switches (or reopens) its stream; the new channel's streams

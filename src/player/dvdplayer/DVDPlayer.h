@@ -261,6 +261,9 @@ private:
   // source the film came from.
   void QueueSourceFailedToast(uint32_t text);
   void SwitchChannel(CDVDMsg& message);
+  // Puts a switch's message to the player's thread, which is woken from a
+  // live read that waits.
+  void QueueChannelSwitch(CDVDMsg* message);
   void ShowChannelInfo();
   bool IsInEdlCut(const ActiveStream& current) const;
   void CheckAutoSceneSkip();

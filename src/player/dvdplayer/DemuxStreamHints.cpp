@@ -44,6 +44,15 @@ bool DemuxStreamHints::operator==(const DemuxStreamHints& other) const
          extraData == other.extraData;
 }
 
+bool DemuxStreamHints::AwaitsParameters() const
+{
+  if (type == STREAMTYPE_VIDEO)
+    return width <= 0 || height <= 0;
+  if (type == STREAMTYPE_AUDIO)
+    return channels <= 0 || sampleRate <= 0;
+  return false;
+}
+
 void DemuxStreamHints::FillCommon(CDVDStreamHints& hints) const
 {
   hints.codec = codec;

@@ -20,6 +20,9 @@ struct DemuxStreamHints
   bool operator==(const DemuxStreamHints& other) const;
   bool operator!=(const DemuxStreamHints& other) const { return !(*this == other); }
   void Clear() { *this = DemuxStreamHints(); }
+  // A picture without its size or a sound without its layout: a stream
+  // listed from a program table before its first packet was parsed.
+  bool AwaitsParameters() const;
   // Into fresh decoder hints, what every stream player hands on: codec,
   // type, flags, file name and extra data. Each copies the rest of its kind.
   void FillCommon(CDVDStreamHints& hints) const;

@@ -49,8 +49,11 @@ int32_t ToAddonRequestTime(int64_t programTime);
 class CPVRClient : public PVRClientBase
 {
 public:
-  static constexpr const char* PVR_API_VERSION = "4.1.0";
+  static constexpr const char* PVR_API_VERSION = "4.2.0";
+  // A back-end of the minimum fills the first 70 entries of the table.
   static constexpr const char* PVR_MIN_API_VERSION = "4.1.0";
+  // From this one on, the 71st: HurryLiveStream.
+  static constexpr const char* PVR_HURRY_API_VERSION = "4.2.0";
   static constexpr const char* GUI_API_VERSION = "5.10.0";
   static constexpr const char* GUI_MIN_API_VERSION = "5.10.0";
   static constexpr int INVALID_CLIENT_ID = -2;
@@ -219,6 +222,7 @@ public:
   DemuxPacket* DemuxRead();
   bool CanPauseStream();
   void PauseStream(bool paused);
+  void HurryLiveStream();
   bool CanSeekStream();
   bool SeekTime(int time, bool backwards, double* startpts);
   void SetSpeed(int speed);

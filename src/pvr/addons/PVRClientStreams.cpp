@@ -365,6 +365,14 @@ void CPVRClient::PauseStream(bool paused)
   PVR_PLAYING_CALL(PauseStream, , "PauseStream()", paused);
 }
 
+void CPVRClient::HurryLiveStream()
+{
+  // Past the table of an older back-end lies nothing of its own.
+  if (m_apiVersion < ADDON::AddonVersion(PVR_HURRY_API_VERSION))
+    return;
+  PVR_PLAYING_CALL(HurryLiveStream, , "HurryLiveStream()", );
+}
+
 bool CPVRClient::CanSeekStream()
 {
   PVR_PLAYING_CALL(CanSeekStream, false, "PVR::CPVRClient::CanSeekStream", );

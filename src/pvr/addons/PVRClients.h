@@ -164,6 +164,7 @@ public:
   bool HandlesDemuxing() const;
   bool CanPauseStream();
   void PauseStream(bool paused);
+  void HurryLiveStream();
   bool CanSeekStream();
   bool SeekTime(int time, bool backwards, double* startpts);
   void SetSpeed(int speed);

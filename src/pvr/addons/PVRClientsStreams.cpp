@@ -114,6 +114,11 @@ std::string CPVRClients::GetLiveStreamURL(const std::shared_ptr<CPVRChannel>& ch
     return refused;                                                                                \
   return client->call
 
+void CPVRClients::HurryLiveStream()
+{
+  PVR_ON_PLAYING(HurryLiveStream(), );
+}
+
 int CPVRClients::ReadStream(void* buffer, unsigned int size)
 {
   PVR_ON_PLAYING(ReadStream(buffer, size), -22);

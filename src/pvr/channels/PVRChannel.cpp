@@ -422,10 +422,18 @@ bool CPVRChannel::SetEPGScraper(const std::string& strScraper)
 
 bool CPVRChannel::SetLastWatched(int iLastWatched)
 {
-  {
-    CScopedLock lock(m_critSection);
-    m_iLastWatched = iLastWatched;
-  }
+  RememberLastWatched(iLastWatched);
+  return StoreLastWatched();
+}
+
+void CPVRChannel::RememberLastWatched(int iLastWatched)
+{
+  CScopedLock lock(m_critSection);
+  m_iLastWatched = iLastWatched;
+}
+
+bool CPVRChannel::StoreLastWatched() const
+{
   const std::shared_ptr<CPVRDatabase> database = OpenDatabase();
   return database != nullptr && database->TouchLastWatched(*this);
 }

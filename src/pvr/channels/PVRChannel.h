@@ -95,6 +95,9 @@ public:
   bool SetEPGScraper(const std::string& strScraper);
   // Stored at once, without marking the record changed.
   bool SetLastWatched(int iLastWatched);
+  // The two halves of it, for a caller that stores later.
+  void RememberLastWatched(int iLastWatched);
+  bool StoreLastWatched() const;
   void UpdatePath(const CPVRChannelGroup& group);
   void UpdatePath(const std::string& groupName);
   void RefreshEncryptionName();

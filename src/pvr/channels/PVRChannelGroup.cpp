@@ -638,12 +638,20 @@ int CPVRChannelGroup::LastWatched() const
 
 bool CPVRChannelGroup::SetLastWatched(int iLastWatched)
 {
-  {
-    CScopedLock lock(m_critSection);
-    if (m_iLastWatched == iLastWatched)
-      return false;
-    m_iLastWatched = iLastWatched;
-  }
+  return RememberLastWatched(iLastWatched) && StoreLastWatched();
+}
+
+bool CPVRChannelGroup::RememberLastWatched(int iLastWatched)
+{
+  CScopedLock lock(m_critSection);
+  if (m_iLastWatched == iLastWatched)
+    return false;
+  m_iLastWatched = iLastWatched;
+  return true;
+}
+
+bool CPVRChannelGroup::StoreLastWatched() const
+{
   if (GroupID() < 1)
     return true;
   const std::shared_ptr<CPVRDatabase> database = OpenDatabase();

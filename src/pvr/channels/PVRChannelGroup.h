@@ -99,7 +99,11 @@ public:
   void SetGroupType(int iGroupType);
   bool IsRadio() const;
   int LastWatched() const;
+  // False when the time was already the group's; stored at once.
   bool SetLastWatched(int iLastWatched);
+  // The two halves of it, for a caller that stores later.
+  bool RememberLastWatched(int iLastWatched);
+  bool StoreLastWatched() const;
   bool IsHidden() const;
   void SetHidden(bool bHidden);
   int GetPosition() const;

@@ -200,6 +200,59 @@ TEST_F(FileTvLiveTest, QuickSwitchesWhileReadingLeaveTheLastChannelFromItsStart)
   client->CloseStream();
 }
 
+// A player about to switch hurries the stream: the read waiting for the
+// clock returns at once and the reads run a second ahead of it; once the
+// hurries stop the clock holds again. The bytes are the file's all along.
+TEST_F(FileTvLiveTest, AHurriedStreamRunsAheadOfItsClockOnlyWhileHurried)
+{
+  const std::string file = FileText(Channel("c1", 6));
+  struct Case
+  {
+    size_t hurriedUpTo;
+    bool paced;
+  };
+  // Six seconds of broadcast, the first two at once: paced, the last byte
+  // comes four seconds after the first.
+  for (const Case c : {Case{SIZE_MAX, false}, Case{file.size() / 2, true}})
+  {
+    auto client = Started({});
+    ASSERT_TRUE(client->OpenStream(ChannelOf(*client, "One"))) << m_log.Text();
+    const auto started = std::chrono::steady_clock::now();
+    std::atomic<size_t> got{0};
+    std::atomic<bool> done{false};
+    std::string read;
+    std::thread reader([&] {
+      char buffer[32 * 1024];
+      for (int n; (n = client->ReadStream(buffer, sizeof(buffer))) > 0;)
+      {
+        read.append(buffer, static_cast<size_t>(n));
+        got = read.size();
+      }
+      done = true;
+    });
+    while (!done && got < c.hurriedUpTo)
+    {
+      client->HurryLiveStream();
+      std::this_thread::yield();
+    }
+    reader.join();
+    const auto took = std::chrono::steady_clock::now() - started;
+    EXPECT_EQ(file, read) << c.hurriedUpTo;
+    if (c.paced)
+    {
+      EXPECT_GT(took, 3500ms) << "the stream ran ahead of its clock after the hurries";
+    }
+    else
+    {
+      EXPECT_LT(took, 4s) << "a hurried stream still waited for its clock";
+    }
+    client->CloseStream();
+    client->Destroy();
+    ADDON::CAddonMgr::GetInstance().DeInit();
+    fs::remove_all(fs::path(m_folders.Root("home")) / "addons" / "pvr.pemtar.filetv");
+  }
+}
+
 TEST_F(FileTvLiveTest, APauseTimeShiftsIntoAFileOfTheProfileThatGoesOnClose)
 {
   const std::string file = FileText(Channel("c1", 8));

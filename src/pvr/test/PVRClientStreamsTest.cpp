@@ -196,6 +196,24 @@ TEST_F(PVRClientStreamsTest, WhilePlayingTheAddonAnswersAndAMissingEntryIsFalse)
   }
 }
 
+// The last entry belongs to back-ends of the version that added it: one of
+// the version before has a table one entry shorter, never called there.
+TEST_F(PVRClientStreamsTest, OnlyABackEndOfItsVersionIsHurried)
+{
+  for (const auto& [version, calls] :
+       {std::pair{"4.1.0", ""}, std::pair{"4.2.0", "HurryLiveStream\n"}})
+  {
+    auto client = Made(std::string("caps=1\npvr=") + version);
+    client->HurryLiveStream();
+    EXPECT_EQ("", TakeCalls()) << version << ": nothing plays";
+    ASSERT_TRUE(client->OpenStream(MakeChannel(3, false))) << version;
+    TakeCalls();
+    client->HurryLiveStream();
+    EXPECT_EQ(calls, TakeCalls()) << version;
+    client->Destroy();
+  }
+}
+
 TEST_F(PVRClientStreamsTest, ReadAndDemuxReadAllocateNothing)
 {
 #ifndef PVR_COUNTS_ALLOCATIONS

@@ -62,10 +62,11 @@ TEST(PVRInterfaceTest, TheCBuildLaysTheInterfaceOutAsThisOneDoes)
       {"PVR_BROADCAST_INFO.iFlags", 160},
       {"sizeof(PVR_CALL_HANDLE)", 24},
       {"sizeof(PVR_PROPERTIES)", 16},
-      {"sizeof(PVRClient)", 70 * 8},
+      {"sizeof(PVRClient)", 71 * 8},
       {"PVRClient.GetTimerTypes", 33 * 8},
       {"PVRClient.GetBackendHostname", 68 * 8},
-      {"PVRClient.IsTimeshifting", 69 * 8}};
+      {"PVRClient.IsTimeshifting", 69 * 8},
+      {"PVRClient.HurryLiveStream", 70 * 8}};
   for (const auto& [key, size] : fixed)
     EXPECT_EQ(size, layout[key]) << key;
 }

@@ -222,6 +222,12 @@ TEST_F(PVRManagerPlaybackTest, ASlotOpensReadsAndClosesAndTheLastWatchedIsStored
   EXPECT_TRUE(Manager().IsPlayingChannel(Channel(4)));
   pvr->closeStream();
 
+  EXPECT_FALSE(pvr->channelSwitchById(999));
+  EXPECT_TRUE(m_log.Has("PVRManager - PVR::CPVRManager::ChannelSwitchById - cannot find channel "
+                        "with id 999"));
+
+  // The times are stored in the background, all of them by the stop.
+  Manager().Stop();
   const std::string db = m_databaseFolder.Path("TV29.db");
   const auto channels = dbtest::Sqlite3Rows(
       db, "SELECT sChannelName FROM channels WHERE iLastWatched > 0 ORDER BY sChannelName");
@@ -230,10 +236,40 @@ TEST_F(PVRManagerPlaybackTest, ASlotOpensReadsAndClosesAndTheLastWatchedIsStored
   EXPECT_EQ("Channel 4", channels[1][0]);
   EXPECT_FALSE(
       dbtest::Sqlite3Rows(db, "SELECT sName FROM channelgroups WHERE iLastWatched > 0").empty());
+}
 
-  EXPECT_FALSE(pvr->channelSwitchById(999));
-  EXPECT_TRUE(m_log.Has("PVRManager - PVR::CPVRManager::ChannelSwitchById - cannot find channel "
-                        "with id 999"));
+TEST_F(PVRManagerPlaybackTest, LastWatchedTimesShowAtOnceAndAreStoredByTheStop)
+{
+  const auto one = Channel(1);
+  const auto two = Channel(2);
+  const auto group = Manager().ChannelGroups()->SelectedGroup(false);
+  ASSERT_NE(nullptr, group);
+  ASSERT_TRUE(Open(1)) << m_log.Text();
+  EXPECT_GT(one->LastWatched(), 0) << "known at once";
+  EXPECT_GT(group->LastWatched(), 0);
+  ASSERT_TRUE(GetServices<PVRServices>()->channelUpDown(true, false));
+  ASSERT_TRUE(Manager().IsPlayingChannel(two));
+  EXPECT_GE(two->LastWatched(), one->LastWatched());
+  // Back to 1 and closed: its time is the last one of the three.
+  ASSERT_TRUE(GetServices<PVRServices>()->channelUpDown(false, false));
+  GetServices<PVRServices>()->closeStream();
+  const int oneTime = one->LastWatched();
+  const int twoTime = two->LastWatched();
+  const int groupTime = group->LastWatched();
+  EXPECT_GE(oneTime, twoTime);
+
+  const std::string db = m_databaseFolder.Path("TV29.db");
+  const std::string channelTimes =
+      "SELECT sChannelName, iLastWatched FROM channels WHERE iLastWatched > 0 ORDER BY "
+      "sChannelName";
+  const std::string groupTimes = "SELECT iLastWatched FROM channelgroups WHERE iLastWatched > 0";
+
+  Manager().Stop();
+  EXPECT_EQ(std::vector<std::vector<std::string>>(
+                {{"Channel 1", std::to_string(oneTime)}, {"Channel 2", std::to_string(twoTime)}}),
+            dbtest::Sqlite3Rows(db, channelTimes));
+  EXPECT_EQ(std::vector<std::vector<std::string>>({{std::to_string(groupTime)}}),
+            dbtest::Sqlite3Rows(db, groupTimes));
 }
 
 TEST_F(PVRManagerPlaybackTest, SwitchesAreAnnouncedAndAPreviewChangesOnlyTheCurrentFile)

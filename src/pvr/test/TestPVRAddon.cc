@@ -10,7 +10,7 @@
 //   throw=          the call that throws: create, caps, name, conn,
 //                   version, host, types, channels
 //   channels=       what GetChannelsAmount answers
-//   notimeshift     leaves the last table entry empty
+//   notimeshift     leaves IsTimeshifting empty
 //   result=         what the data calls answer (0)
 //   calls=          a file each data call appends its name (and arguments) to
 //   list=           how many entries a list call hands back (1)
@@ -25,7 +25,8 @@
 //   slow=           a file: while it exists every data call first sleeps 2 s
 //   nodisk          GetDriveSpace reports no disk total
 //   recording       the timers record now: state recording, "Recording N"
-//   Stream calls append their name (and the channel's unique id) to calls=;
+//   Stream calls append their name (and the channel's unique id) to calls=
+//   (HurryLiveStream too, whatever version it reports);
 //   a live read fills the buffer with 'x' and answers its size.
 #include "pvr/addons/lib/PVRClientInterface.h"
 
@@ -294,6 +295,7 @@ void StreamEntries(PVRClient* table)
   table->GetPlayingTime = []() -> int32_t { return std::stoi(Switch("playtime", "0")); };
   table->GetBufferTimeStart = []() -> int32_t { return 100; };
   table->GetBufferTimeEnd = []() -> int32_t { return 200; };
+  table->HurryLiveStream = [] { Called("HurryLiveStream"); };
 }
 
 EXPORT void get_addon(void* raw)

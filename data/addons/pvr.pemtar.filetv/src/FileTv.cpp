@@ -548,7 +548,7 @@ PVR_RESULT TimerTypes(PVR_TIMER_KIND_INFO* types, int32_t* count)
 EXPORT void get_addon(void* raw)
 {
   auto* t = static_cast<PVRClient*>(raw);
-  t->GetPVRAPIVersion = [] { return "4.1.0"; };
+  t->GetPVRAPIVersion = [] { return "4.2.0"; };
   t->GetGUIAPIVersion = [] { return "5.10.0"; };
   t->GetAddonCapabilities = [](PVR_CAPABILITIES* capabilities) {
     capabilities->bSupportsEPG = true;

@@ -173,6 +173,7 @@ void Fill(PVRClient* t)
     return g_stream.IsOpen() ? static_cast<int32_t>(g_stream.BufferEnd()) : 0;
   };
   t->IsTimeshifting = [] { return g_stream.IsTimeshifting(); };
+  t->HurryLiveStream = [] { g_stream.Hurry(); };
   // Demuxing: the packets and the stream list of the open channel.
   t->GetStreamProperties = [](PVRStreamProperties* properties) {
     if (properties == nullptr)

@@ -138,10 +138,20 @@ bool CLiveStream::Open(const std::string& file, const Options& options)
   m_startTime = std::time(nullptr);
   m_sourcePosition = m_readerPosition = 0;
   m_paused = m_stop = m_timeshifting = false;
+  m_hurryUntil = -1;
   m_bufferFrom = m_bufferSize = 0;
   m_bufferStartSeconds = 0;
   m_open = true;
   return true;
+}
+
+void CLiveStream::Hurry()
+{
+  {
+    std::lock_guard<std::mutex> lock(m_lock);
+    m_hurryUntil = m_clock.Reached() + 1.0;
+  }
+  m_wake.notify_all();
 }
 
 void CLiveStream::Interrupt()
@@ -187,8 +197,9 @@ void CLiveStream::Pace()
     return;
   const double ahead = m_clock.Reached() - m_options.lead -
                        static_cast<double>(NowNs() - m_startNs) / 1e9;
-  if (ahead > 0)
-    m_wake.wait_for(lock, std::chrono::duration<double>(ahead), [this] { return m_stop; });
+  if (ahead > 0 && m_clock.Reached() > m_hurryUntil)
+    m_wake.wait_for(lock, std::chrono::duration<double>(ahead),
+                    [this] { return m_stop || m_clock.Reached() <= m_hurryUntil; });
 }
 
 // The live side: the reader while live, the buffering thread while time
@@ -213,7 +224,8 @@ int32_t CLiveStream::ReadSource(unsigned char* buffer, uint32_t size)
     if (m_options.paced)
       got = static_cast<ssize_t>(m_clock.FeedUntil(
           buffer, static_cast<size_t>(got),
-          m_options.lead + ReadAhead + static_cast<double>(NowNs() - m_startNs) / 1e9));
+          std::max(m_hurryUntil,
+                   m_options.lead + ReadAhead + static_cast<double>(NowNs() - m_startNs) / 1e9)));
     m_sourcePosition = at + got;
   }
   Pace();

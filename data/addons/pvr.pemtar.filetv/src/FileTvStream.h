@@ -77,6 +77,10 @@ public:
   // switch never mixes the channel before into the new one, and no read
   // goes on pacing itself by the old channel's clock.
   bool Open(const std::string& file, const Options& options);
+  // A switch is coming: the read waiting for the clock returns now, and
+  // the reads run up to a second of broadcast ahead of it until the next
+  // Open; unhurried, the pacing goes on from there.
+  void Hurry();
   void Close();
   bool IsOpen() const { return m_open.load(); }
   // Ends a read in progress (and every read until the next Open) at once,
@@ -125,6 +129,8 @@ private:
   std::thread m_buffering;
   bool m_paused = false;
   bool m_stop = false;
+  // Broadcast seconds the reads may reach unpaced.
+  double m_hurryUntil = -1;
   int m_bufferFd = -1;
   // Source offset of the buffer's first byte, and its size.
   int64_t m_bufferFrom = 0;

@@ -1649,49 +1649,89 @@ TEST_F(DVDPlayerTest, EditDecisionListsCutMuteAndSkipABreakOnce)
 namespace
 {
 
+// Live TV's channels as the PVR services hand them to the player: channel
+// N is the Nth file, and the open channel's reads and seeks go through its
+// bytes.
+class CLiveChannels
+{
+public:
+  explicit CLiveChannels(std::vector<std::string> files) : m_files(std::move(files)) {}
+
+  static std::string PathOf(unsigned int number)
+  {
+    return "pvr://channels/tv/all/" + std::to_string(number) + ".pvr";
+  }
+
+  void Fill(PVRServices& s)
+  {
+    s.isStarted = [] { return true; };
+    s.findChannel = [this](const std::string& path) -> std::optional<PVRChannelRecord> {
+      if (FileOf(path) == nullptr)
+        return std::nullopt;
+      return PVRChannelRecord{path, ""};
+    };
+    s.openLiveStream = [this](const PVRChannelRecord& channel) {
+      const std::string* file = FileOf(channel.path);
+      std::lock_guard<std::mutex> lock(m_mutex);
+      m_bytes = file != nullptr ? testsupport::ReadFile(*file) : "";
+      m_position = 0;
+      return file != nullptr;
+    };
+    s.readStream = [this](void* buffer, size_t size) {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      const size_t n = std::min(size, m_bytes.size() - m_position);
+      std::memcpy(buffer, m_bytes.data() + m_position, n);
+      m_position += n;
+      return static_cast<int>(n);
+    };
+    s.getStreamLength = [this] {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      return static_cast<int64_t>(m_bytes.size());
+    };
+    s.seekStream = [this](int64_t offset, int whence) -> int64_t {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      const int64_t base = whence == SEEK_CUR   ? static_cast<int64_t>(m_position)
+                           : whence == SEEK_END ? static_cast<int64_t>(m_bytes.size())
+                                                : 0;
+      if (whence > SEEK_END || base + offset < 0)
+        return -1;
+      m_position = static_cast<size_t>(base + offset);
+      return base + offset;
+    };
+    s.getStreamPosition = [this] {
+      std::lock_guard<std::mutex> lock(m_mutex);
+      return static_cast<int64_t>(m_position);
+    };
+  }
+
+private:
+  const std::string* FileOf(const std::string& path) const
+  {
+    for (unsigned int number = 1; number <= m_files.size(); ++number)
+    {
+      if (path == PathOf(number))
+        return &m_files[number - 1];
+    }
+    return nullptr;
+  }
+
+  const std::vector<std::string> m_files;
+  std::mutex m_mutex;
+  std::string m_bytes;
+  size_t m_position = 0;
+};
+
 // A live channel whose fake client serves the test movie's bytes: pausing
 // the player pauses the client's stream, resuming resumes it.
 TEST_F(DVDPlayerTest, PausingLiveTvPausesTheClientStream)
 {
   if (!s_haveTools)
     GTEST_SKIP() << "ffmpeg missing";
-  const std::string channel = "pvr://channels/tv/all/1.pvr";
-  const std::string bytes = testsupport::ReadFile(Path("movie.mkv"));
+  CLiveChannels channels({Path("movie.mkv")});
   std::mutex mutex;
-  size_t position = 0;
   std::vector<bool> pauses;
   testsupport::CScopedServices<PVRServices> pvr;
-  pvr.Update([&](PVRServices& s) {
-    s.isStarted = [] { return true; };
-    s.findChannel = [&](const std::string& path) -> std::optional<PVRChannelRecord> {
-      if (path != channel)
-        return std::nullopt;
-      return PVRChannelRecord{path, ""};
-    };
-    s.openLiveStream = [](const PVRChannelRecord&) { return true; };
-    s.readStream = [&](void* buffer, size_t size) {
-      std::lock_guard<std::mutex> lock(mutex);
-      const size_t n = std::min(size, bytes.size() - position);
-      std::memcpy(buffer, bytes.data() + position, n);
-      position += n;
-      return static_cast<int>(n);
-    };
-    s.getStreamLength = [&] { return static_cast<int64_t>(bytes.size()); };
-    s.seekStream = [&](int64_t offset, int whence) -> int64_t {
-      std::lock_guard<std::mutex> lock(mutex);
-      const int64_t base = whence == SEEK_CUR   ? static_cast<int64_t>(position)
-                           : whence == SEEK_END ? static_cast<int64_t>(bytes.size())
-                                                : 0;
-      if (whence > SEEK_END || base + offset < 0)
-        return -1;
-      position = static_cast<size_t>(base + offset);
-      return base + offset;
-    };
-    s.getStreamPosition = [&] {
-      std::lock_guard<std::mutex> lock(mutex);
-      return static_cast<int64_t>(position);
-    };
-  });
+  pvr.Update([&](PVRServices& s) { channels.Fill(s); });
   testsupport::CScopedServices<InputStreamServices> inputs;
   inputs.Update([&](InputStreamServices& s) {
     s.pauseStream = [&](bool pause) {
@@ -1701,7 +1741,7 @@ TEST_F(DVDPlayerTest, PausingLiveTvPausesTheClientStream)
   });
 
   CDVDPlayer player(m_callback);
-  CFileItem item(channel, false);
+  CFileItem item(CLiveChannels::PathOf(1), false);
   item.SetContentLookup(false);
   ASSERT_TRUE(player.OpenFile(item, CPlayerStartOptions()));
   player.SetSpeed(0);
@@ -1712,6 +1752,71 @@ TEST_F(DVDPlayerTest, PausingLiveTvPausesTheClientStream)
   }));
   std::lock_guard<std::mutex> lock(mutex);
   EXPECT_EQ(pauses, (std::vector<bool>{true, false}));
+}
+
+// Live TV over channels of transport stream files: the new channel's
+// streams are listed before a packet tells their format. A switch to one
+// of the playing format goes on with the stream players as they are; one
+// of another picture size gets a new video player before its first
+// picture, its sound of the same format still keeping the audio player.
+TEST_F(DVDPlayerTest, AChannelSwitchReopensOnlyTheStreamsWhoseFormatChanged)
+{
+  ASSERT_TRUE(Ffmpeg({"-f", "lavfi", "-i", "testsrc=size=128x72:rate=25", "-f", "lavfi", "-i",
+                      "sine=frequency=880:sample_rate=48000", "-t", "2", "-c:v", "mpeg2video",
+                      "-c:a", "mp2", "-f", "mpegts", Path("wide.ts")}));
+  const std::vector<std::string> files = {Path("part0.ts"), Path("part4.ts"), Path("wide.ts")};
+  CLiveChannels channels(files);
+  testsupport::CScopedServices<PVRServices> pvr;
+  pvr.Update([&](PVRServices& s) { channels.Fill(s); });
+  testsupport::CScopedServices<InputStreamServices> inputs;
+  inputs.Update([&](InputStreamServices& s) {
+    s.channelByNumber =
+        [&](unsigned int number) -> std::optional<std::pair<std::string, unsigned int>> {
+      if (number < 1 || number > files.size())
+        return std::nullopt;
+      return std::pair{CLiveChannels::PathOf(number), number};
+    };
+  });
+  const auto held = [this](const std::vector<Entry>&) { return m_journal.blocked; };
+  const auto has = [](int player, int message) {
+    return [player, message](const std::vector<Entry>& entries) {
+      return !Only(entries, player, message).empty();
+    };
+  };
+
+  // Each channel's first picture holds the player's thread; let go, it
+  // reads nothing more until the switch has been made.
+  m_journal.CloseGate();
+  CDVDPlayer player(m_callback);
+  CFileItem item(CLiveChannels::PathOf(1), false);
+  item.SetContentLookup(false);
+  ASSERT_TRUE(player.OpenFile(item, CPlayerStartOptions()));
+  ASSERT_TRUE(m_journal.WaitFor(held));
+  struct Case
+  {
+    unsigned int number;
+    size_t videoOpens;
+  };
+  for (const Case c : {Case{2, 0}, Case{3, 1}})
+  {
+    m_journal.accepts = false;
+    m_journal.Clear();
+    m_journal.OpenGate();
+    ASSERT_TRUE(m_journal.WaitFor(has(StreamPlayerNumber::Video, CDVDMsg::DEMUXER_DATA)));
+    m_journal.CloseGate();
+    m_journal.Clear();
+    player.OnAction(CAction(ActionChannelSwitch, static_cast<float>(c.number)));
+    ASSERT_TRUE(m_journal.WaitFor(has(StreamPlayerNumber::Video, CDVDMsg::GENERAL_PURGE)))
+        << c.number;
+    m_journal.accepts = true;
+    ASSERT_TRUE(m_journal.WaitFor(held)) << c.number;
+    const std::vector<Entry> entries = m_journal.Copy();
+    EXPECT_EQ(c.videoOpens, Only(entries, StreamPlayerNumber::Video, 0).size()) << c.number;
+    EXPECT_TRUE(Only(entries, StreamPlayerNumber::Audio, 0).empty()) << c.number;
+    EXPECT_TRUE(Only(entries, StreamPlayerNumber::Video, -1).empty()) << c.number;
+  }
+  m_journal.OpenGate();
+  player.CloseFile();
 }
 
 } // namespace

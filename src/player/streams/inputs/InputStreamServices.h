@@ -45,6 +45,11 @@ struct InputStreamServices
   // Clients: pauses or resumes the playing client's stream. Empty: nothing.
   CServiceSlot<void(bool pause)> pauseStream;
   // Filled by: pvr (WirePVR).
+  // Clients: a channel switch is queued; the playing client's live read
+  // stops waiting for its time, so that the player reaches the switch.
+  // Empty: nothing.
+  CServiceSlot<void()> hurryLiveStream;
+  // Filled by: pvr (WirePVR).
   // Channel groups: the path of the channel that many steps after
   // (positive) or before the playing one in the selected group of its kind,
   // once its parental lock passes. Empty: "" (none).

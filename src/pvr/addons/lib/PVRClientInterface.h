@@ -317,8 +317,10 @@ extern "C"
     int32_t type;
   } PVR_CUT_MARK;
 
-  /* The table "get_addon" fills: 70 entries in this order; the unused
-   * entries are never called. */
+  /* The table "get_addon" fills: 71 entries in this order; the unused
+   * entries are never called. A back-end that reports API 4.1.0 fills only
+   * the first 70 (the program zeroes the table and never calls the last
+   * entry of such a back-end); 4.2.0 adds HurryLiveStream. */
   typedef struct PVRClient
   {
     const char* (*GetPVRAPIVersion)(void);
@@ -394,6 +396,10 @@ extern "C"
     int32_t (*GetBufferTimeEnd)(void);
     const char* (*GetBackendHostname)(void);
     bool (*IsTimeshifting)(void);
+    /* A switch is coming: a live read waiting for the stream's time returns
+     * what it has now, and the reads run a moment ahead until the switch.
+     * Returns at once; may be called from any thread. */
+    void (*HurryLiveStream)(void);
   } PVRClient;
 
   /* The program's callbacks a back-end registers through the root table's
@@ -485,7 +491,7 @@ extern "C"
   PVR_ASSERT(sizeof(PVR_MENU_TARGET) == 11320, "menu target");
   PVR_ASSERT(offsetof(PVR_MENU_TARGET, data) == 4, "menu target item");
   PVR_ASSERT(sizeof(PVR_CUT_MARK) == 24, "cut mark");
-  PVR_ASSERT(sizeof(PVRClient) == 70 * 8, "function table");
+  PVR_ASSERT(sizeof(PVRClient) == 71 * 8, "function table");
   PVR_ASSERT(sizeof(CB_PVRLib) == 15 * 8, "callback table");
   PVR_ASSERT(offsetof(CB_PVRLib, TransferChannelGroupMember) == 14 * 8, "last callback");
   PVR_ASSERT(offsetof(PVRClient, GetTimerTypes) == 33 * 8, "timer types entry");
