@@ -71,7 +71,10 @@ void CJobQueue::OnJobComplete(unsigned int jobID, bool success, CJob* job)
   (void)jobID;
   (void)success;
   CScopedLock lock(m_section);
-  const auto it = FindEqual(m_processing, job);
+  // The very job that ended: a job that keeps the default "never equal"
+  // would otherwise hold its slot for good, left behind once freed.
+  const auto it = std::find_if(m_processing.begin(), m_processing.end(),
+                               [job](const JobQueueEntry& entry) { return entry.m_job == job; });
   if (it != m_processing.end())
     m_processing.erase(it);
   QueueNextJob();

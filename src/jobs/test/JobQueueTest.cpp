@@ -119,6 +119,32 @@ TEST(JobQueueTest, EqualJobsWaitingOrRunningAreDropped)
   ASSERT_TRUE(Eventually([&] { return board.destroyed == 4; }));
 }
 
+// Jobs that never compare equal (the default) still free their slot when
+// they end, so the next one starts.
+TEST(JobQueueTest, JobsWithoutAnEqualityStillTakeTurns)
+{
+  class PlainJob : public CJob
+  {
+  public:
+    explicit PlainJob(Board& board) : m_board(board) {}
+    ~PlainJob() override { ++m_board.destroyed; }
+    bool DoWork() override
+    {
+      m_board.Start("plain");
+      return true;
+    }
+
+  private:
+    Board& m_board;
+  };
+  Board board;
+  CountingQueue queue(board, false, 1);
+  for (int i = 0; i < 3; ++i)
+    EXPECT_TRUE(queue.AddJob(new PlainJob(board)));
+  ASSERT_TRUE(Eventually([&] { return board.completed == 3; })) << board.completed.load();
+  ASSERT_TRUE(Eventually([&] { return board.destroyed == 3; }));
+}
+
 TEST(JobQueueTest, LifoServesTheNewestFirst)
 {
   struct Case
