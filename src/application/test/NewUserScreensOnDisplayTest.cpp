@@ -442,8 +442,10 @@ TEST_F(NewUserScreensOnDisplayTest, ACheckForUpdatesAndAnEmptiedCategorySaySo)
   ASSERT_TRUE(testsupport::Eventually(
       [&] { return !fs::exists(m_root / "home/.local/share/Mivo/addons/script.hello"); }, 20s))
       << Log();
-  if (Boolean("Window.IsVisible(addoninformation)"))
-    Key("Escape");
+  // The information closes itself once the removal is under way; an Escape
+  // sent while it fades would reach the browser after it and leave the
+  // emptied category.
+  ASSERT_TRUE(LogShows("------ Window Deinit (DialogAddonInfo.xml) ------")) << Log();
   EXPECT_TRUE(Reads("Noadd-onsarelefthere", 96, 440, 1728, 200, "addons-emptied"));
   Key("ctrl+q");
   EXPECT_EQ(0, program->Wait()) << Log();
