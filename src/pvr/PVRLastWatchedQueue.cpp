@@ -24,8 +24,6 @@ public:
     return true;
   }
   const char* GetType() const override { return "pvr-lastwatched"; }
-  // The queue finds its running job by this; no two stores are the same.
-  bool operator==(const CJob* job) const override { return job == this; }
 
 private:
   std::shared_ptr<CPVRLastWatchedQueue::Pending> m_pending;
