@@ -17,7 +17,7 @@
 // disk is slowed by more than its CPU share on a busy machine) and the
 // fdatasync calls it makes for each film stored.
 //
-// The first scan of films without art of their own, against the same scan
+// The first scan of 2,000 films without art of their own, against the same scan
 // with frame extraction off: the scan stores its rows at the same speed and
 // a frame of each follows in the job after it, through the media file
 // information's decode of a real H.264 file. The time from the scan's end
@@ -382,7 +382,7 @@ void BM_UnchangedScanListingHash(benchmark::State& state)
 }
 BENCHMARK(BM_UnchangedScanListingHash)->Iterations(1)->Unit(benchmark::kMillisecond)->UseRealTime();
 
-constexpr int FrameFilms = 500;
+constexpr int FrameFilms = 2000;
 
 // Frames the bench's extraction step has been asked for, and how many it
 // could not take.
@@ -480,16 +480,26 @@ void BM_FirstScanFramesAfter(benchmark::State& state)
           const auto scanOff = [&] {
             g_framesOn = false;
             offTime = TimedScan(off);
+            // Its job answers at once, but must end before the other side
+            // turns frames on, or it would take them during that scan.
+            while (CJobManager::GetInstance().HasJobs())
+              std::this_thread::sleep_for(std::chrono::milliseconds(1));
+          };
+          // After a pause both sides meet an idle machine, not only the first.
+          const auto second = [&](const auto& side) {
+            if (afterPause)
+              std::this_thread::sleep_for(bench::IdlePause);
+            side();
           };
           if (round % 2 == 1)
           {
             scanOn();
-            scanOff();
+            second(scanOff);
           }
           else
           {
             scanOff();
-            scanOn();
+            second(scanOn);
           }
           onMs += onTime.wallMs;
           offMs += offTime.wallMs;
