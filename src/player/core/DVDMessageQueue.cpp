@@ -69,14 +69,15 @@ void CDVDMessageQueue::End()
   m_iDataSize = 0;
 }
 
-void CDVDMessageQueue::Flush(CDVDMsg::Message type)
+int CDVDMessageQueue::Flush(CDVDMsg::Message type)
 {
   CScopedLock lock(m_section);
-  FlushLocked(type);
+  return FlushLocked(type);
 }
 
-void CDVDMessageQueue::FlushLocked(CDVDMsg::Message type)
+int CDVDMessageQueue::FlushLocked(CDVDMsg::Message type)
 {
+  int flushed = 0;
   for (auto it = m_list.begin(); it != m_list.end();)
   {
     if (type != CDVDMsg::GENERAL_ANY && !it->message->IsType(type))
@@ -86,6 +87,7 @@ void CDVDMessageQueue::FlushLocked(CDVDMsg::Message type)
     }
     it->message->Release();
     it = m_list.erase(it);
+    ++flushed;
   }
   if (type == CDVDMsg::DEMUXER_DATA || type == CDVDMsg::GENERAL_ANY)
   {
@@ -94,6 +96,7 @@ void CDVDMessageQueue::FlushLocked(CDVDMsg::Message type)
     m_TimeBack = NOPTS_VALUE;
     m_bEmptied = true;
   }
+  return flushed;
 }
 
 int CDVDMessageQueue::Put(CDVDMsg* msg, int priority)

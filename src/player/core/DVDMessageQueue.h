@@ -49,8 +49,9 @@ public:
     return Get(msg, timeout, priority);
   }
 
-  // Every message with the id; GENERAL_ANY: all.
-  void Flush(CDVDMsg::Message type = CDVDMsg::DEMUXER_DATA);
+  // Every message with the id; GENERAL_ANY: all. Returns how many went, so
+  // that a caller can count and drop in one step.
+  int Flush(CDVDMsg::Message type = CDVDMsg::DEMUXER_DATA);
   // Returns once the owner has worked through everything queued before the
   // call, the queue was aborted, or 40 s passed.
   void WaitUntilEmpty();
@@ -80,7 +81,7 @@ private:
     int priority;
   };
 
-  void FlushLocked(CDVDMsg::Message type);
+  int FlushLocked(CDVDMsg::Message type);
 
   mutable CCriticalSection m_section;
   // Bound to m_section: a reader tests and sleeps under it, so a Put in

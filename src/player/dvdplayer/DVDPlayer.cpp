@@ -3419,11 +3419,11 @@ void CDVDPlayer::SwitchChannel(CDVDMsg& message)
   {
     // Presses that came meanwhile make one switch: stepping through every
     // channel on the way would keep the screen behind the keys for seconds.
+    // Counted as they are dropped: a press queued between a count and the
+    // drop would be lost.
     int steps = message.IsType(CDVDMsg::PLAYER_CHANNEL_UP) ? 1 : -1;
-    steps += m_messenger.CountOfType(CDVDMsg::PLAYER_CHANNEL_UP) -
-             m_messenger.CountOfType(CDVDMsg::PLAYER_CHANNEL_DOWN);
-    m_messenger.Flush(CDVDMsg::PLAYER_CHANNEL_UP);
-    m_messenger.Flush(CDVDMsg::PLAYER_CHANNEL_DOWN);
+    steps += m_messenger.Flush(CDVDMsg::PLAYER_CHANNEL_UP);
+    steps -= m_messenger.Flush(CDVDMsg::PLAYER_CHANNEL_DOWN);
     if (steps == 0)
       return;
     switched = channel->StepChannels(steps);

@@ -147,12 +147,12 @@ TEST_F(DVDMessageQueueTest, FlushById)
   m_queue.Put(Data(100, TIME_BASE));
   m_queue.Put(new CDVDMsg(CDVDMsg::GENERAL_PURGE), 1);
 
-  m_queue.Flush(CDVDMsg::GENERAL_PURGE);
+  EXPECT_EQ(m_queue.Flush(CDVDMsg::GENERAL_PURGE), 1);
   EXPECT_EQ(m_queue.CountOfType(CDVDMsg::GENERAL_PURGE), 0);
   EXPECT_EQ(m_queue.GetDataSize(), 200);
   EXPECT_DOUBLE_EQ(m_queue.GetTimeSpan(), TIME_BASE);
 
-  m_queue.Flush(CDVDMsg::DEMUXER_DATA);
+  EXPECT_EQ(m_queue.Flush(CDVDMsg::DEMUXER_DATA), 2);
   EXPECT_EQ(m_queue.CountOfType(CDVDMsg::DEMUXER_DATA), 0);
   EXPECT_EQ(m_queue.GetDataSize(), 0);
   EXPECT_DOUBLE_EQ(m_queue.GetTimeSpan(), 0.0);
