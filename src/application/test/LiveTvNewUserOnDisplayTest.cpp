@@ -659,7 +659,7 @@ TEST_F(LiveTvNewUserOnDisplayTest, SwitchesAndStopsOnPulseAudioLogNoError)
                             std::optional<size_t> since = std::nullopt) {
     const size_t starts = since ? *since : CountOf(Log(), soundStarted);
     Key(key);
-    ASSERT_TRUE(LabelIs("Player.Title", title, 30s)) << Label("Player.Title");
+    ASSERT_TRUE(LabelIs("Player.Title", title, 30s)) << Label("Player.Title") << "\n" << Log();
     ASSERT_TRUE(testsupport::Eventually(
         [&] { return Bool("Window.IsActive(fullscreenvideo) | Window.IsActive(visualisation)"); },
         30s));
