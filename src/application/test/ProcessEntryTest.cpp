@@ -2186,13 +2186,16 @@ TEST_F(ProcessOnDisplayTest, ANewUserFillsTheMovieLibraryWithAndWithoutNfoFiles)
   EXPECT_EQ(std::string::npos, Log().find("------ Window Init (DialogYesNo.xml) ------")) << Log();
 
   const std::string database = (UserFolder() / "userdata/Database/ZeVozora100.db").string();
+  // The films' frames are stored after the scan: a read meanwhile waits for
+  // the writer.
   std::string titles;
-  ASSERT_EQ(0, testsupport::RunToolForOutput(
-                   {"sqlite3", database, "SELECT c00, c07 FROM movie ORDER BY c00"}, titles));
+  ASSERT_EQ(0, testsupport::RunToolForOutput({"sqlite3", "-cmd", ".timeout 30000", database,
+                                              "SELECT c00, c07 FROM movie ORDER BY c00"},
+                                             titles));
   EXPECT_EQ("An Orchard in Winter|2018\nBig Blue Sky|2019\nNight Train|2021\n", titles) << Log();
   std::string scraper;
   ASSERT_EQ(0, testsupport::RunToolForOutput(
-                   {"sqlite3", database,
+                   {"sqlite3", "-cmd", ".timeout 30000", database,
                     "SELECT strContent, strScraper FROM path WHERE strPath = '" + typed + "'"},
                    scraper));
   EXPECT_EQ("movies|metadata.pemtar.local.movies\n", scraper);
